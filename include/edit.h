@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "stream.h"
+
 // The new demo a job writes. Every write is checked: a failure reports the
 // system error, removes the incomplete file and ends with exit code 3.
 struct demo_out {
@@ -21,6 +23,17 @@ void open_out(demo_out& out, const std::string& name);
 void put_bytes(demo_out& out, const void* data, std::size_t count);
 void close_out(demo_out& out);
 [[noreturn]] void abandon_out(demo_out& out, const char* text, int error);
+
+// The frame shared by the file-to-file jobs.
+// Open and load In in single-file mode; "Cannot open In.LMP" and exit code 3
+// when it cannot be opened.
+unique_stream load_in(const std::string& name);
+// Put In at its first tic.
+void seek_first_tic(std::FILE* in, demo_out& out);
+// Print one progress dot, at once.
+void dot();
+// Write the end marker, close both files, give Out In's time, "[done]".
+void finish_job(unique_stream& in, demo_out& out);
 
 // Copy count tics (a real count: as many passes as its value rounded up)
 // from In's position to Out.

@@ -20,6 +20,9 @@ int tavorin_main(int argc, char** argv);
 
 void display_help();
 
+// The listing job: the report of every demo that matches in_lmp.
+void listing();
+
 // Copy a name argument into dst, adding ".lmp" when it holds no '.'.
 // A name longer than the host can open ends the program with code 1.
 void process_ext(const char* src, std::string& dst);
@@ -33,6 +36,9 @@ std::string found_path(const std::string& pattern, const std::string& found);
 // Decimal text to number: leading blanks, then the longest prefix of sign,
 // digits, point and exponent; 0 when there is none.
 long double read_real(const char* text);
+
+// The same, held as a double (an infinity beyond its range).
+double read_double(const char* text);
 
 // (v - 1) x 10 in extended precision, stored as a double.
 double version_from_text(const char* text);

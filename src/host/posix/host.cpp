@@ -1,0 +1,150 @@
+// The host layer on POSIX systems.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host.h"
+
+namespace {
+
+// 64 KiB: enough for a listing of thousands of demos in few writes.
+char stdout_buffer[1 << 16];
+
+struct dir_closer {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// '*' matches any run of characters, '?' one character, letter case
+// ignored.
+bool wild_match(const char* pattern, const char* name)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = ++pattern;
+            resume = name;
+        } else if (*pattern == '?' || lower(*pattern) == lower(*name)) {
+            pattern++;
+            name++;
+        } else if (star) {
+            pattern = star;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        pattern++;
+    return *pattern == '\0';
+}
+
+// As on a DOS prompt, a final ".*" also matches a name without a dot.
+bool name_matches(const std::string& pattern, const std::string& name)
+{
+    if (wild_match(pattern.c_str(), name.c_str()))
+        return true;
+    const std::size_t n = pattern.size();
+    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return wild_match(pattern.substr(0, n - 2).c_str(), name.c_str());
+    return false;
+}
+
+}  // namespace
+
+void host_init_console()
+{
+    if (!isatty(STDOUT_FILENO))
+        std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+}
+
+std::size_t host_max_path()
+{
+    return PATH_MAX - 1;
+}
+
+std::size_t host_dir_part_length(const std::string& pattern)
+{
+    const std::size_t slash = pattern.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::vector<std::string> host_find_files(const std::string& pattern)
+{
+    const std::size_t dir_length = host_dir_part_length(pattern);
+    const std::string dir = dir_length == 0 ? "." : pattern.substr(0, dir_length);
+    const std::string last = pattern.substr(dir_length);
+    const bool show_hidden = !last.empty() && last[0] == '.';
+
+    std::vector<std::string> found;
+    std::unique_ptr<DIR, dir_closer> stream(opendir(dir.c_str()));
+    if (!stream)
+        return found;
+    while (const dirent* entry = readdir(stream.get())) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.' && !show_hidden)
+            continue;
+        if (!name_matches(last, name))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(stream.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool host_file_status(std::FILE* stream, file_status* status)
+{
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0)
+        return false;
+    status->size = st.st_size;
+    status->mtime.sec = st.st_mtim.tv_sec;
+    status->mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+bool host_set_times(const std::string& path, const file_time& access, const file_time& modification)
+{
+    struct timespec ts[2];
+    ts[0].tv_sec = access.sec;
+    ts[0].tv_nsec = access.nsec;
+    ts[1].tv_sec = modification.sec;
+    ts[1].tv_nsec = modification.nsec;
+    return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+}
+
+bool host_same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool host_is_regular_stream(std::FILE* stream)
+{
+    struct stat st;
+    return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void host_report_error(const char* text, int error)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    std::fflush(stderr);
+}
