@@ -40,6 +40,11 @@ std::size_t host_dir_part_length(const std::string& pattern);
 // The names are bare, as the directory holds them.
 std::vector<std::string> host_find_files(const std::string& pattern);
 
+// Open an existing file for reading and update ("rb+"). A read-only file
+// (no write permission for anyone) fails with EACCES, whoever runs the
+// program, as the read-only attribute does on DOS.
+std::FILE* host_open_update(const std::string& path);
+
 // Status of an open stream; false with the system error set on failure.
 bool host_file_status(std::FILE* stream, file_status* status);
 

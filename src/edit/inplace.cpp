@@ -82,7 +82,7 @@ int ver_viewer(std::FILE* stream)
 // Edit one match; true when it counts as processed.
 static bool edit_one(const std::string& path, const std::string& found, bool& changed)
 {
-    unique_stream stream = open_stream(path.c_str(), "rb+");
+    unique_stream stream(host_open_update(path));
     std::string shown;
     all_lower(found.c_str(), shown);
     std::printf("%c %s : ", 254, shown.c_str());

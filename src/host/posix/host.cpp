@@ -107,6 +107,20 @@ std::vector<std::string> host_find_files(const std::string& pattern)
     return found;
 }
 
+std::FILE* host_open_update(const std::string& path)
+{
+    std::FILE* stream = std::fopen(path.c_str(), "rb+");
+    if (!stream)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(stream), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        std::fclose(stream);
+        errno = EACCES;
+        return nullptr;
+    }
+    return stream;
+}
+
 bool host_file_status(std::FILE* stream, file_status* status)
 {
     struct stat st;
