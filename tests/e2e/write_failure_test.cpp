@@ -1,0 +1,171 @@
+// End-to-end tests of failing writes to Out in the four file-to-file jobs
+// (-cut, -chop, -wait, -convert): with the file-size limit at every byte
+// offset of Out the job reports the system error, ends with exit code 3 and
+// leaves neither an incomplete Out nor a changed In.
+#include "harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+const std::string marker = "\x80";
+const mtime in_time{1300000000, 987654321};
+
+std::string zeros(size_t n)
+{
+    return std::string(n, '\0');
+}
+
+std::string report(int error)
+{
+    return "Unable to write destination file: " + std::string(std::strerror(error)) + "\n";
+}
+
+std::string ran(const run_result& r)
+{
+    return "exit " + std::to_string(r.code) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+// The job's console line up to its first dot.
+std::string progress(const std::string& texts)
+{
+    return std::string(1, square) + " \"in.lmp\" " + guillemet + " \"out.lmp\" : " + texts + " ";
+}
+
+struct job_case {
+    const char* job;
+    std::string in;
+    std::vector<std::string> args;   // In is in.lmp, Out out.lmp
+    std::string line_start;          // the console line before the dots
+    std::string dots;                // the dots and ". [done]\n" of a complete run
+    std::string out;                 // Out's bytes
+};
+
+// Small demos, so that every offset of Out is tried quickly. Both end in a
+// partial tic (8.5 tics, 2 bytes missing), so the copies step back over In's
+// end marker and -wait completes the tic.
+std::vector<job_case> job_cases()
+{
+    const std::string head = bytes_of(header13{});
+    const std::string head7 = bytes_of(header7{});
+    const std::string t = tics(8, 4, 5);
+    const std::string partial = "\x11\x22";
+    const std::string in = head + t + partial + marker;
+    const std::string old = head7 + t + partial + marker;
+    // -convert: version 109, skill, episode, map, five zero bytes, the flags.
+    const std::string new_head = std::string("\x6D") + head7.substr(0, 3) + zeros(5) + head7.substr(3, 4);
+    return {
+        {"-cut", in, {"-cut", "3", "4", "in.lmp", "out.lmp"}, progress("00:00:01 to 00:00:01"),
+         "...... [done]\n", head + t.substr(0, 8) + t.substr(16) + partial + marker},
+        {"-chop", in, {"-chop", "1", "in.lmp", "out.lmp"}, progress("00:00:01 to 00:00:01"),
+         "..... [done]\n", head + t + marker},
+        {"-wait", in, {"-wait", "3", "in.lmp", "out.lmp"}, progress("adding 00:00:01"),
+         "..... [done]\n", head + t + partial + zeros(2) + zeros(8) + marker},
+        {"-convert", old, {"-convert", "in.lmp", "out.lmp"},
+         std::string("Converting \"in.lmp\" ") + guillemet + " \"out.lmp\" v1.9 ", ".... [done]\n",
+         new_head + t + partial + marker},
+    };
+}
+
+class write_failure : public temp_dir_test {
+protected:
+    void put_in(const std::string& bytes)
+    {
+        write_file(path("in.lmp"), bytes);
+        set_mtime(path("in.lmp"), in_time);
+    }
+
+    void expect_in_kept(const std::string& bytes)
+    {
+        EXPECT_EQ(read_file(path("in.lmp")), bytes) << "In changed";
+        EXPECT_TRUE(get_mtime(path("in.lmp")) == in_time) << "In's time changed";
+    }
+
+    // The failed run: the error report, exit code 3, the console line
+    // without its closing text.
+    void expect_failed(const run_result& r, const job_case& c, int error)
+    {
+        EXPECT_EQ(r.code, 3) << ran(r);
+        EXPECT_EQ(r.err, report(error));
+        EXPECT_EQ(r.out.rfind(c.line_start, 0), 0u) << ran(r);
+        if (r.out.size() >= c.line_start.size()) {
+            EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), std::string::npos)
+                << "more than dots after the progress line: " << ran(r);
+        }
+        EXPECT_EQ(r.out.find("[done]"), std::string::npos) << ran(r);
+    }
+};
+
+}  // namespace
+
+// Every limit below the size of Out fails; the limit of its size succeeds.
+TEST_F(write_failure, AtEveryOffsetOfOut)
+{
+    for (const job_case& c : job_cases()) {
+        SCOPED_TRACE(c.job);
+        put_in(c.in);
+        for (long long limit = 0; limit < static_cast<long long>(c.out.size()); limit++) {
+            SCOPED_TRACE("file-size limit " + std::to_string(limit));
+            run_result r = tavorin(c.args, limit);
+            expect_failed(r, c, EFBIG);
+            EXPECT_FALSE(file_exists(path("out.lmp"))) << "incomplete Out left behind";
+            expect_in_kept(c.in);
+            std::remove(path("out.lmp").c_str());
+        }
+        run_result r = tavorin(c.args, static_cast<long long>(c.out.size()));
+        EXPECT_EQ(r.code, 0) << ran(r);
+        EXPECT_EQ(r.out, c.line_start + c.dots);
+        EXPECT_EQ(r.err, "");
+        ASSERT_TRUE(file_exists(path("out.lmp")));
+        EXPECT_TRUE(get_mtime(path("out.lmp")) == in_time);
+        EXPECT_EQ(read_file(path("out.lmp")), c.out);
+        expect_in_kept(c.in);
+        std::remove(path("out.lmp").c_str());
+    }
+}
+
+// A regular file under Out's name that the job emptied is removed as well.
+TEST_F(write_failure, EmptiedOutIsRemoved)
+{
+    for (const job_case& c : job_cases()) {
+        SCOPED_TRACE(c.job);
+        put_in(c.in);
+        write_file(path("out.lmp"), std::string(200, 'x'));
+        run_result r = tavorin(c.args, 20);
+        expect_failed(r, c, EFBIG);
+        EXPECT_FALSE(file_exists(path("out.lmp")));
+        expect_in_kept(c.in);
+    }
+}
+
+// An Out that is not a regular file is never removed: here a link to a
+// device on which every write fails.
+TEST_F(write_failure, DeviceOutIsNotRemoved)
+{
+    struct stat device;
+    if (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))
+        GTEST_SKIP() << "no /dev/full on this host";
+    for (const job_case& c : job_cases()) {
+        SCOPED_TRACE(c.job);
+        put_in(c.in);
+        ASSERT_EQ(symlink("/dev/full", path("out.lmp").c_str()), 0) << std::strerror(errno);
+        run_result r = tavorin(c.args);
+        expect_failed(r, c, ENOSPC);
+        struct stat link;
+        EXPECT_EQ(lstat(path("out.lmp").c_str(), &link), 0) << "the link under Out's name was removed";
+        EXPECT_TRUE(S_ISLNK(link.st_mode));
+        EXPECT_EQ(stat("/dev/full", &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode));
+        expect_in_kept(c.in);
+        std::remove(path("out.lmp").c_str());
+    }
+}
