@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,34 +40,41 @@ std::vector<std::string> program_command()
     return words;
 }
 
-std::string slurp(int fd)
+// Read both pipes of the child until it closes them. Pipes, not files: a
+// file-size limit set for the child must not cut its output short.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err)
 {
-    std::string bytes;
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open_count = 2;
     char buf[65536];
-    lseek(fd, 0, SEEK_SET);
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_count--;
+            } else {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            }
+        }
     }
-    return bytes;
 }
 
-// An unlinked temporary file to catch one output stream of the child.
-int capture_file()
+void make_pipe(int fds[2])
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/e2e-out-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw std::runtime_error("mkstemp: " + std::string(std::strerror(errno)));
-    unlink(name.data());
-    return fd;
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
 }
 
 // Runs in the child after fork: only async-signal-safe calls.
@@ -106,25 +114,29 @@ run_result run(const std::vector<std::string>& args, const std::string& cwd, lon
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    int out_fd = capture_file();
-    int err_fd = capture_file();
+    int out_pipe[2];
+    int err_pipe[2];
+    make_pipe(out_pipe);
+    make_pipe(err_pipe);
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
-    if (pid == 0)
-        exec_child(argv.data(), cwd.c_str(), out_fd, err_fd, fsize_limit);
+    if (pid == 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        exec_child(argv.data(), cwd.c_str(), out_pipe[1], err_pipe[1], fsize_limit);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
 
+    run_result r;
+    drain(out_pipe[0], err_pipe[0], r.out, r.err);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             throw std::runtime_error("waitpid: " + std::string(std::strerror(errno)));
     }
-    run_result r;
-    r.out = slurp(out_fd);
-    r.err = slurp(err_fd);
-    close(out_fd);
-    close(err_fd);
     if (WIFEXITED(status))
         r.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
