@@ -45,6 +45,15 @@ std::vector<std::string> host_find_files(const std::string& pattern);
 // program, as the read-only attribute does on DOS.
 std::FILE* host_open_update(const std::string& path);
 
+// Move up to count bytes from In's position to Out's position inside the
+// kernel, where the host can, stopping short of In's final byte, which the
+// caller reads itself. Out must have been flushed. Both streams then stand
+// after the bytes moved. Returns the count moved: fewer, even none, when
+// the host cannot or an error stops it; the caller's own reads and writes
+// then go on from there and meet the error again. -1 (errno set) when the
+// streams could not be put after the bytes moved.
+std::int64_t host_copy_bytes(std::FILE* in, std::FILE* out, std::int64_t count);
+
 // Status of an open stream; false with the system error set on failure.
 bool host_file_status(std::FILE* stream, file_status* status);
 

@@ -121,6 +121,36 @@ std::FILE* host_open_update(const std::string& path)
     return stream;
 }
 
+std::int64_t host_copy_bytes(std::FILE* in, std::FILE* out, std::int64_t count)
+{
+#if defined(__linux__)
+    const int in_fd = fileno(in);
+    const int out_fd = fileno(out);
+    struct stat st;
+    off_t in_pos = ftello(in);
+    off_t out_pos = ftello(out);
+    if (in_pos < 0 || out_pos < 0 || fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    count = std::min<std::int64_t>(count, st.st_size - 1 - in_pos);
+    std::int64_t moved = 0;
+    while (moved < count) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, 1 << 30));
+        const ssize_t n = copy_file_range(in_fd, &in_pos, out_fd, &out_pos, chunk, 0);
+        if (n <= 0)
+            break;
+        moved += n;
+    }
+    if (moved > 0 && (fseeko(in, in_pos, SEEK_SET) != 0 || fseeko(out, out_pos, SEEK_SET) != 0))
+        return -1;
+    return moved;
+#else
+    (void)in;
+    (void)out;
+    (void)count;
+    return 0;
+#endif
+}
+
 bool host_file_status(std::FILE* stream, file_status* status)
 {
     struct stat st;
