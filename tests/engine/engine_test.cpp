@@ -2,7 +2,8 @@
 // IWADs, and every demo the program makes of them, are played by dsda-doom;
 // the engine must play exactly as many tics as the program says and accept
 // the versions the program writes. Without the engine or the game data the
-// tests are skipped (or fail, when TAVORIN_ENGINE_REQUIRED is set, as in CI).
+// tests are skipped, or fail when TAVORIN_ENGINE_REQUIRED is set (for CI,
+// where both must be there).
 
 #include "harness.h"
 #include "wad.h"
