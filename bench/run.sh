@@ -3,7 +3,8 @@
 # wc -c and touch doing the same amount of file work, side by side in one
 # run, and measures its peak memory on a tiny and a huge demo.
 #
-# usage: bench/run.sh [program]      (default build/tavorin)
+# usage: bench/run.sh [program]      (default: build/tavorin of this tree)
+# exit status: 0 every goal holds, 1 a goal fails, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 9),
 #              TMPDIR (where the test data goes, about 3.5 GiB, default /tmp)
 #
@@ -11,7 +12,7 @@
 
 export LC_ALL=C
 
-prog=${1:-build/tavorin}
+prog=${1:-$(dirname "$0")/../build/tavorin}
 runs=${RUNS:-9}
 
 die() {
@@ -30,6 +31,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-bench.XXXXXX") || die "cannot make a te
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 130' INT TERM
 cd "$tmp" || die "cannot enter $tmp"
+free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
+[ "${free_kib:-0}" -ge $((4 * 1024 * 1024)) ] ||
+	die "needs 4 GiB free in ${TMPDIR:-/tmp} (set TMPDIR to a folder on a larger disk)"
 
 # --- test data -------------------------------------------------------------
 
@@ -132,8 +136,10 @@ compare() {
 		{ ja[NR] = $1 / 1e6; yb[NR] = $2 / 1e6; r[NR] = $2 > 0 ? $1 / $2 : 1e9 }
 		END {
 			m = median(r, NR)
-			printf "%-34s %8.3f s %8.3f s %7.2f   <= %-4s %s\n", label,
-				median(ja, NR), median(yb, NR), m, goal, m <= goal ? "holds" : "FAILS"
+			# r is sorted now: r[1] and r[NR] are the lowest and highest ratio
+			printf "%-34s %8.3f s %8.3f s %7.2f %5.2f-%-5.2f  <= %-4s %s\n", label,
+				median(ja, NR), median(yb, NR), m, r[1], r[NR], goal,
+				m <= goal ? "holds" : "FAILS"
 		}' "$tmp/pairs" | tee -a "$tmp/verdicts"
 }
 
@@ -155,7 +161,7 @@ convert_ok() { cmp -s -n $((big_size - 13)) -i 13:7 out.lmp old_big.lmp && [ "$(
 
 echo "timing $prog: $runs pairs a job, medians"
 echo
-printf '%-34s %10s %10s %7s   %-7s %s\n' job tavorin yardstick ratio goal verdict
+printf '%-34s %10s %10s %7s %-11s  %-7s %s\n' job tavorin yardstick ratio " spread" goal verdict
 compare "-cut 10 20, 256 MiB, vs cp" 1.2 cut_job copy_big cut_ok
 compare "-chop 100, 256 MiB, vs cp" 1.2 chop_job copy_big chop_ok
 compare "-wait 100, 256 MiB, vs cp" 1.2 wait_job copy_big wait_ok
