@@ -1,0 +1,401 @@
+// Invariants of the jobs over many generated demos: both layouts, one to
+// four players, 4- and 6-byte inputs, partial last tics, tic bytes of 128
+// anywhere. A failure names the seed, the case and the demo, so that it
+// repeats (TAVORIN_PROPS_SEED and TAVORIN_PROPS_CASES try others).
+#include "demo_gen.h"
+#include "harness.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using e2e::file_exists;
+using e2e::get_mtime;
+using e2e::mtime;
+using e2e::read_file;
+using e2e::run_result;
+using e2e::set_mtime;
+using e2e::write_file;
+using props::demo;
+using props::random_source;
+
+namespace {
+
+const std::string marker = "\x80";
+const mtime in_time{1300000000, 987654321};
+const mtime old_out_time{1100000000, 5};
+
+std::string zeros(int n)
+{
+    return std::string(static_cast<size_t>(n), '\0');
+}
+
+// Equal bytes, or where they first differ.
+::testing::AssertionResult same_bytes(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        i++;
+    auto at = [&](const std::string& s) {
+        return i < s.size() ? std::to_string(static_cast<unsigned char>(s[i])) : std::string("end");
+    };
+    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
+                                         << "; first difference at offset " << i << ": " << at(got)
+                                         << " where " << at(want) << " was due";
+}
+
+std::string joined(const std::vector<std::string>& args)
+{
+    std::string s;
+    for (const std::string& a : args)
+        s += (s.empty() ? "" : " ") + ("'" + a + "'");
+    return s;
+}
+
+std::string ran(const run_result& r)
+{
+    return "exit " + std::to_string(r.code) + ", stdout: " + r.out + ", stderr: " + r.err;
+}
+
+bool ends_with(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string trace(int c, const demo& d)
+{
+    return "seed " + std::to_string(props::seed()) + ", case " + std::to_string(c) + ": " + d.describe();
+}
+
+class invariants : public e2e::temp_dir_test {
+protected:
+    random_source random{props::seed()};
+
+    void put_in(const demo& d, const std::string& name = "in.lmp")
+    {
+        write_file(path(name), d.file());
+        set_mtime(path(name), in_time);
+    }
+
+    // A file-to-file job on the demo; -heretic first for 6-byte inputs.
+    run_result job(const demo& d, std::vector<std::string> args)
+    {
+        if (d.tic_size == 6)
+            args.insert(args.begin(), "-heretic");
+        last_args = joined(args);
+        return tavorin(args);
+    }
+
+    std::string last_args;
+};
+
+// -wait k, then -chop k of its Out: the first demo again, byte for byte.
+TEST_F(invariants, wait_then_chop_gives_back_a_demo_of_whole_tics)
+{
+    props::demo_shape whole;
+    whole.partial = false;
+    for (int c = 0; c < props::cases(60); c++) {
+        const demo d = props::random_demo(random, whole);
+        const std::string k = std::to_string(random.between(1, 50));
+        SCOPED_TRACE(trace(c, d) + "; k " + k);
+        put_in(d);
+
+        const run_result waited = job(d, {"-wait", k, "in.lmp", "mid.lmp"});
+        ASSERT_EQ(waited.code, 0) << ran(waited);
+        ASSERT_TRUE(same_bytes(read_file(path("mid.lmp")),
+                               d.header + d.tics + zeros(std::stoi(k) * d.tic_bytes()) + marker));
+        const run_result chopped = job(d, {"-chop", k, "mid.lmp", "out.lmp"});
+        ASSERT_EQ(chopped.code, 0) << ran(chopped);
+        ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.file()));
+        ASSERT_EQ(get_mtime(path("out.lmp")), in_time);
+    }
+}
+
+// Cutting tics 1 to N, or chopping N, of a demo of N whole tics leaves the
+// header and the end marker; a partial last tic stays after a cut.
+TEST_F(invariants, cut_of_all_whole_tics_leaves_header_and_end_marker)
+{
+    for (int c = 0; c < props::cases(50); c++) {
+        demo d = props::random_demo(random);
+        if (d.whole() == 0)
+            d.tics = d.tic_range(1, 0) + std::string(static_cast<size_t>(d.tic_bytes()), '\x80') + d.tics;
+        const std::string n = std::to_string(d.whole());
+        SCOPED_TRACE(trace(c, d));
+        put_in(d);
+
+        const run_result cut = job(d, {"-cut", "1", n, "in.lmp", "out.lmp"});
+        ASSERT_EQ(cut.code, 0) << ran(cut);
+        ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + d.partial_bytes() + marker));
+        if (d.partial() == 0) {
+            const run_result chop = job(d, {"-chop", n, "in.lmp", "out.lmp"});
+            ASSERT_EQ(chop.code, 0) << ran(chop);
+            ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + marker));
+        }
+    }
+}
+
+// A tic argument of any kind: whole, fractional, out of range, enormous,
+// infinite, or no number at all.
+std::string tic_argument(random_source& random, const demo& d)
+{
+    static const char* const odd[] = {"0", "0.5", "-1", "1e9", "1e999", "-1e999", "abc", "", " 3", "+2", "1e1"};
+    switch (random.below(4)) {
+    case 0:
+        return std::to_string(random.between(-1, d.whole() + 3));
+    case 1:
+        return std::to_string(random.between(0, d.whole() + 1)) + "." + std::to_string(random.between(1, 99));
+    case 2:
+        return std::to_string(random.between(1, d.whole() + 1));
+    default:
+        return odd[random.below(sizeof odd / sizeof odd[0])];
+    }
+}
+
+std::string version_argument(random_source& random)
+{
+    static const char* const versions[] = {"1.4", "1.45", "1.6", "1.9", "1.99", "2", "1.3", "x", "-1.5"};
+    return versions[random.below(sizeof versions / sizeof versions[0])];
+}
+
+std::vector<std::string> random_job(random_source& random, const demo& d)
+{
+    switch (random.below(4)) {
+    case 0:
+        return {"-cut", tic_argument(random, d), tic_argument(random, d), "in.lmp", "out.lmp"};
+    case 1:
+        return {"-chop", tic_argument(random, d), "in.lmp", "out.lmp"};
+    case 2:
+        return {"-wait", tic_argument(random, d), "in.lmp", "out.lmp"};
+    default:
+        if (random.one_in(2))
+            return {"-convert", "in.lmp", "out.lmp"};
+        return {"-convert", "in.lmp", "out.lmp", version_argument(random)};
+    }
+}
+
+// Whatever the job and its arguments, In keeps its bytes and its time.
+// A finished job gives Out In's time; a refused one leaves a file already
+// standing under Out's name as it was, and creates none.
+TEST_F(invariants, cut_chop_wait_and_convert_never_change_in)
+{
+    const std::string old_out = "an older file";
+    for (int c = 0; c < props::cases(100); c++) {
+        const demo d = props::random_demo(random);
+        const std::vector<std::string> args = random_job(random, d);
+        const bool out_existed = random.one_in(3);
+        std::remove(path("out.lmp").c_str());
+        if (out_existed) {
+            write_file(path("out.lmp"), old_out);
+            set_mtime(path("out.lmp"), old_out_time);
+        }
+        put_in(d);
+
+        const run_result r = job(d, args);
+        SCOPED_TRACE(trace(c, d) + "; arguments " + last_args + "; " + ran(r));
+        ASSERT_TRUE(same_bytes(read_file(path("in.lmp")), d.file()));
+        ASSERT_EQ(get_mtime(path("in.lmp")), in_time);
+        if (r.code == 0) {
+            ASSERT_TRUE(ends_with(r.out, ". [done]\n"));
+            ASSERT_EQ(get_mtime(path("out.lmp")), in_time);
+            ASSERT_TRUE(ends_with(read_file(path("out.lmp")), marker));
+        } else {
+            ASSERT_TRUE(r.code == 1 || r.code == 2 || r.code == 3);
+            ASSERT_EQ(r.out.find("[done]"), std::string::npos);
+            ASSERT_EQ(file_exists(path("out.lmp")), out_existed);
+            if (out_existed) {
+                ASSERT_EQ(read_file(path("out.lmp")), old_out);
+                ASSERT_EQ(get_mtime(path("out.lmp")), old_out_time);
+            }
+        }
+    }
+}
+
+int first_present_player(const demo& d)
+{
+    for (int p = 0; p < 4; p++)
+        if (d.header[3 + p] == 1)
+            return p;
+    return -1;
+}
+
+// With whole-number arguments in range, Out holds exactly the tics that
+// the job names: cut drops tics a to b, chop the last k (a partial tic
+// with them), wait appends k idle tics (completing a partial one first),
+// and convert puts a 13-byte header before the same tics.
+TEST_F(invariants, jobs_write_the_tics_they_name)
+{
+    for (int c = 0; c < props::cases(100); c++) {
+        demo d = props::random_demo(random);
+        const int w = d.whole();
+        const int tb = d.tic_bytes();
+        std::vector<std::string> args;
+        std::string want;
+        const int kind = random.below(4);
+        if (kind == 0 && w >= 1) {
+            const int a = random.between(1, w);
+            const int b = random.between(a, w);
+            args = {"-cut", std::to_string(a), std::to_string(b), "in.lmp", "out.lmp"};
+            want = d.header + d.tic_range(1, a - 1) + d.tic_range(b + 1, w) + d.partial_bytes() + marker;
+        } else if (kind == 1 && w >= 1) {
+            const int k = random.between(1, w);
+            args = {"-chop", std::to_string(k), "in.lmp", "out.lmp"};
+            want = d.header + d.tic_range(1, w - k + (d.partial() ? 1 : 0)) + marker;
+        } else if (kind == 2 || d.header_size == 13) {
+            const int k = random.between(1, 40);
+            args = {"-wait", std::to_string(k), "in.lmp", "out.lmp"};
+            want = d.header + d.tics + zeros(d.missing()) + zeros((k - (d.partial() ? 1 : 0)) * tb) + marker;
+        } else {
+            static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
+            static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
+            const int v = random.below(9);
+            args = {"-convert", "in.lmp", "out.lmp"};
+            if (v < 8)
+                args.push_back(versions[v]);
+            const int digit = v < 8 ? digits[v] : 9;
+            std::string h13;
+            h13 += static_cast<char>(100 + digit);
+            h13 += d.header.substr(0, 3) + zeros(4);
+            h13 += static_cast<char>(first_present_player(d));
+            h13 += d.header.substr(3, 4);
+            want = h13 + d.tics + marker;
+        }
+        put_in(d);
+
+        const run_result r = job(d, args);
+        SCOPED_TRACE(trace(c, d) + "; arguments " + last_args + "; " + ran(r));
+        ASSERT_EQ(r.code, 0);
+        ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), want));
+        ASSERT_EQ(get_mtime(path("out.lmp")), in_time);
+    }
+}
+
+// A demo for the in-place edit that the loader rejects: a valid header
+// with one field broken, or a file too short for its header.
+std::string rejected_demo(random_source& random)
+{
+    props::demo_shape new_only;
+    new_only.old_layout = false;
+    std::string f = props::random_demo(random, new_only).file();
+    const char broken[][2] = {{0, 110}, {0, 103}, {0, 5}, {1, 5}, {2, 0}, {2, 5}, {3, 0},
+                              {3, 33}, {4, 3}, {8, 4}, {9, 2}, {12, 7}};
+    switch (random.below(4)) {
+    case 0:
+        return f.substr(0, static_cast<size_t>(random.between(1, 12)));
+    case 1:
+        return std::string(1, static_cast<char>(random.between(0, 4))) + f.substr(1, static_cast<size_t>(random.between(0, 5)));
+    case 2:
+        f[9] = f[10] = f[11] = f[12] = 0;
+        return f;
+    default: {
+        const auto& b = broken[random.below(sizeof broken / sizeof broken[0])];
+        f[static_cast<size_t>(b[0])] = b[1];
+        return f;
+    }
+    }
+}
+
+struct edit_file {
+    std::string name;
+    std::string bytes;
+    bool valid13;
+    mtime time;
+};
+
+int next_present(const std::string& f, int r)
+{
+    int t = (r + 1) % 4;
+    while (f[9 + t] == 0)
+        t = (t + 1) % 4;
+    return t;
+}
+
+// The in-place edit, with any version and viewpoint request over a folder
+// of demos of every kind: a file keeps its size and its time, and only
+// bytes 0 and 8 of a valid 13-byte demo ever change, to what was asked.
+TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
+{
+    static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
+    static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
+    props::demo_shape new_only;
+    new_only.old_layout = false;
+    props::demo_shape old_only;
+    old_only.old_layout = true;
+
+    for (int c = 0; c < props::cases(40); c++) {
+        std::vector<edit_file> files;
+        for (int i = 0; i < 6; i++) {
+            edit_file f;
+            f.name = "d" + std::to_string(c) + "_" + std::to_string(i) + ".lmp";
+            const int kind = random.below(4);
+            f.valid13 = kind <= 1;
+            if (f.valid13) {
+                f.bytes = props::random_demo(random, new_only).file();
+            } else if (kind == 2) {
+                demo d;
+                do
+                    d = props::random_demo(random, old_only);
+                while (d.header_size != 7);
+                f.bytes = d.file();
+            } else {
+                f.bytes = rejected_demo(random);
+            }
+            f.time = mtime{1200000000 + i, 1000 * i + 7};
+            write_file(path(f.name), f.bytes);
+            set_mtime(path(f.name), f.time);
+            files.push_back(f);
+        }
+
+        const int v = random.below(9);     // 8: no -ver
+        const int viewer = random.below(6);  // 0 none, 5 cycle, else a player
+        std::vector<std::string> ver_args, viewer_args;
+        if (v < 8)
+            ver_args = {"-ver", versions[v]};
+        if (viewer == 5)
+            viewer_args = {"-viewer"};
+        else if (viewer > 0 || v == 8)
+            viewer_args = {"-viewer", std::to_string(viewer == 0 ? 1 : viewer)};
+        const int option = viewer_args.size() == 1 ? 10 : viewer_args.empty() ? 0 : std::stoi(viewer_args[1]);
+        // The requests and the pattern, in any order.
+        std::vector<std::vector<std::string>> groups = {ver_args, viewer_args, {"d" + std::to_string(c) + "_*.lmp"}};
+        for (int i = 2; i > 0; i--)
+            std::swap(groups[static_cast<size_t>(i)], groups[static_cast<size_t>(random.below(i + 1))]);
+        std::vector<std::string> args;
+        for (const auto& g : groups)
+            args.insert(args.end(), g.begin(), g.end());
+
+        const run_result r = tavorin(args);
+        SCOPED_TRACE("seed " + std::to_string(props::seed()) + ", case " + std::to_string(c) +
+                     "; arguments " + joined(args) + "; " + ran(r));
+        ASSERT_EQ(r.code, 0);
+        int processed = 0;
+        for (const edit_file& f : files) {
+            SCOPED_TRACE(f.name);
+            std::string want = f.bytes;
+            if (f.valid13) {
+                processed++;
+                if (v < 8)
+                    want[0] = static_cast<char>(100 + digits[v]);
+                const int rec = f.bytes[8];
+                const int t = option == 10 ? next_present(f.bytes, rec) : option - 1;
+                if (option != 0 && f.bytes[9 + t] == 1)
+                    want[8] = static_cast<char>(t);
+            }
+            const std::string got = read_file(path(f.name));
+            ASSERT_EQ(got.size(), f.bytes.size());
+            for (size_t i = 0; i < got.size(); i++) {
+                if (i != 0 && i != 8) {
+                    ASSERT_EQ(got[i], f.bytes[i]) << "offset " << i;
+                }
+            }
+            ASSERT_TRUE(same_bytes(got, want));
+            ASSERT_EQ(get_mtime(path(f.name)), f.time);
+        }
+        const std::string summary = "     " + std::to_string(processed) + " file(s) processed, " +
+                                    std::to_string(6 - processed) + " file(s) skipped.\n";
+        ASSERT_TRUE(ends_with(r.out, summary));
+    }
+}
+
+}  // namespace
