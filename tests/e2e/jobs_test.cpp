@@ -116,12 +116,15 @@ protected:
     }
 
     // A refusal: the exact message, exit code 3 (or as given), In unchanged;
-    // no Out created, and an existing Out left as it was.
+    // no Out created, and an existing Out left as it was. A refusal comes
+    // before any write, so the file-size limit only keeps a job that should
+    // have been refused from filling the disk.
     void expect_refused(const std::string& in_bytes, const std::vector<std::string>& args,
                         const std::string& message, int code = 3)
     {
+        const long long limit = 1 << 20;
         put_in(in_bytes);
-        run_result r = tavorin(args);
+        run_result r = tavorin(args, limit);
         EXPECT_EQ(r.code, code) << ran(r);
         EXPECT_EQ(r.out, message);
         EXPECT_EQ(r.err, "");
@@ -132,7 +135,7 @@ protected:
         const mtime old_time{987654321, 5};
         write_file(path("out.lmp"), old);
         set_mtime(path("out.lmp"), old_time);
-        r = tavorin(args);
+        r = tavorin(args, limit);
         EXPECT_EQ(r.code, code) << ran(r);
         EXPECT_EQ(r.out, message);
         EXPECT_EQ(read_file(path("out.lmp")), old) << "existing Out was touched";
@@ -187,7 +190,7 @@ TEST_F(jobs, WorkedExamples)
          head + tic_range(d800, 13, 4, 1, 349) + tic_range(d800, 13, 4, 701, 800) + marker},
     };
     check_cases(cases);
-    // The byte counts the table states.
+    // The sizes the worked examples give.
     EXPECT_EQ(cases[0].out.size(), 370u);
     EXPECT_EQ(cases[1].out.size(), 294u);
     EXPECT_EQ(cases[2].out.size(), 694u);
@@ -207,6 +210,9 @@ TEST_F(jobs, EdgeCases)
     header13 green_brown;
     green_brown.players[2] = 1;
     const std::string two_heretic = demo(green_brown, 3, 6);
+    header13 three;
+    three.players[1] = three.players[2] = 1;
+    const std::string three10 = demo(three, 10);   // 12 bytes a tic
     std::vector<written_case> cases = {
         {"-cut with start equal to end removes that tic", ten, {"-cut", "4", "4", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
@@ -225,10 +231,15 @@ TEST_F(jobs, EdgeCases)
         {"-cut 2.5 3 is not rounded", ten, {"-cut", "2.5", "3", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
          head + tic_range(ten, 13, 4, 1, 2) + ten.substr(13 + 8 + 6, 26) + marker},
-        // The skip of (2.2 - 2.1 + 1) x 4 = 4.4 bytes is truncated to 4.
-        {"-cut 2.1 2.2 skips a truncated byte count", ten, {"-cut", "2.1", "2.2", in, out},
+        // The skip of (2.3 - 2.1 + 1) x 4 = 4.8 bytes is truncated to 4.
+        {"-cut 2.1 2.3 skips a truncated byte count", ten, {"-cut", "2.1", "2.3", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
          head + tic_range(ten, 13, 4, 1, 2) + tic_range(ten, 13, 4, 4, 10) + marker},
+        // (end - start + 1) x 12 is 16 - 2^-50 when worked out exactly, which
+        // truncates to 15; in double precision it would round to 16.
+        {"-cut skip worked out in extended precision", three10, {"-cut", "1", "1.3333333333333333", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done,
+         bytes_of(three) + three10.substr(13 + 15, 105) + marker},
         {"-chop below the fraction keeps the partial tic", partial100, {"-chop", "0.2", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done, partial100},
         {"-chop 1 of 100.25 tics leaves 100 whole tics", partial100, {"-chop", "1", in, out},
