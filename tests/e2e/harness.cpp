@@ -33,6 +33,8 @@ std::vector<std::string> program_command()
         words.push_back(TAVORIN_EXE);
         return words;
     }
+    // Through wine, keep wine's own diagnostics off the captured streams.
+    setenv("WINEDEBUG", "-all", 0);
     std::istringstream in(cmd);
     std::string word;
     while (in >> word)
