@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host.h"
+#include "../match.h"
 
 namespace {
 
@@ -20,47 +21,6 @@ char stdout_buffer[1 << 16];
 struct dir_closer {
     void operator()(DIR* dir) const { closedir(dir); }
 };
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// '*' matches any run of characters, '?' one character, letter case
-// ignored.
-bool wild_match(const char* pattern, const char* name)
-{
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = ++pattern;
-            resume = name;
-        } else if (*pattern == '?' || lower(*pattern) == lower(*name)) {
-            pattern++;
-            name++;
-        } else if (star) {
-            pattern = star;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        pattern++;
-    return *pattern == '\0';
-}
-
-// As on a DOS prompt, a final ".*" also matches a name without a dot.
-bool name_matches(const std::string& pattern, const std::string& name)
-{
-    if (wild_match(pattern.c_str(), name.c_str()))
-        return true;
-    const std::size_t n = pattern.size();
-    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
-        return wild_match(pattern.substr(0, n - 2).c_str(), name.c_str());
-    return false;
-}
 
 }  // namespace
 
