@@ -400,6 +400,15 @@ TEST_F(listing, durations)
     }
 }
 
+// A long duration text leaves nothing behind in the next report.
+TEST_F(listing, each_report_has_its_own_duration)
+{
+    make_sized("a.lmp", bytes_of(header13{}), 14 + 4 * 15499320LL);
+    make_sized("b.lmp", bytes_of(header13{}), 14 + 4 * 36);
+    expect_listing({"*.lmp"}, default_report("a.lmp", "15499320", "123:00:00") + "\n" +
+                                  default_report("b.lmp", "36", "00:00:02"));
+}
+
 // Sizes past 2 GiB and 4 GiB (sparse files) count in 64 bits.
 TEST_F(listing, huge_files)
 {
@@ -767,6 +776,12 @@ TEST_F(listing, only_regular_files_match)
 {
     write_file(path("a.lmp"), demo(header13{}, 35));
     mkdir_here("d.lmp");
+    run_result folder = tavorin({"d.lmp"});
+    EXPECT_EQ(folder.out, "File not found - \"d.lmp\"\n");
+    EXPECT_EQ(folder.code, 1);
+    if (under_wine())
+        GTEST_SKIP() << "Windows has no FIFOs; wine shows one as an ordinary file";
+
     ASSERT_EQ(mkfifo(path("f.lmp").c_str(), 0644), 0);
     std::atomic<bool> done{false}, opened{false};
     std::string fifo = path("f.lmp");
@@ -785,7 +800,6 @@ TEST_F(listing, only_regular_files_match)
     });
     run_result all = tavorin({"*.lmp"});
     run_result fifo_alone = tavorin({"f.lmp"});
-    run_result folder = tavorin({"d.lmp"});
     done = true;
     writer.join();
     EXPECT_FALSE(opened) << "the FIFO was opened";
@@ -793,8 +807,6 @@ TEST_F(listing, only_regular_files_match)
     EXPECT_EQ(all.code, 0);
     EXPECT_EQ(fifo_alone.out, "File not found - \"f.lmp\"\n");
     EXPECT_EQ(fifo_alone.code, 1);
-    EXPECT_EQ(folder.out, "File not found - \"d.lmp\"\n");
-    EXPECT_EQ(folder.code, 1);
 }
 
 // A name without wildcards finds the file whatever its letter case; the
