@@ -10,8 +10,8 @@
 
 namespace {
 
-// Tics move in large blocks; the result is the same as one tic a pass.
-unsigned char block[1 << 18];
+// Tics move in blocks; the result is the same as one tic a pass.
+unsigned char block[1 << 16];
 const unsigned char idle[1 << 16] = {};
 
 // A count of passes: the count rounded up, none for 0 or less. No demo
