@@ -9,6 +9,12 @@ root=$PWD
 export DEBIAN_FRONTEND=noninteractive
 jobs=$(nproc)
 
+if ! grep -q 'src/host/windows/tests' tests/CMakeLists.txt || ! grep -q 'packaging.cmake' CMakeLists.txt; then
+  echo "windows: tests/CMakeLists.txt must build src/host/windows/tests (and only the unit tests) for" \
+    "WIN32, and CMakeLists.txt include cmake/packaging.cmake" >&2
+  exit 1
+fi
+
 packages=(cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine wine64)
 missing=()
 for p in "${packages[@]}"; do
@@ -102,6 +108,7 @@ cmake -E make_directory "$scratch/unzipped"
 (cd "$scratch/unzipped" && cmake -E tar xf "$root/$zip")
 chmod -R a+rX "$scratch/unzipped"
 exe=$(ls "$scratch"/unzipped/*/bin/tavorin.exe)
-"${as_user[@]}" wine "$exe" -help | grep "^Usage : Tavorin" >/dev/null
+"${as_user[@]}" wine "$exe" -help >"$scratch/usage.txt"
+grep -q '^Usage : Tavorin' "$scratch/usage.txt"
 echo "== windows: $zip runs"
 echo "== windows: done in $(($(date +%s) - start)) s"

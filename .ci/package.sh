@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Install and packages: `cmake --install` of the native build, the manual
+# page rendered, the .deb built, installed and run, then removed again.
+# Build folder: build-pkg. (.ci/windows.sh makes the .zip of build-win.)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+export DEBIAN_FRONTEND=noninteractive
+jobs=$(nproc)
+
+if ! grep -q 'packaging.cmake' CMakeLists.txt; then
+  echo "package: CMakeLists.txt does not include cmake/packaging.cmake yet" >&2
+  exit 1
+fi
+
+packages=(cmake g++ libgtest-dev man-db groff-base)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-package.XXXXXX")
+installed=""
+finish() {
+  if [ -n "$installed" ]; then
+    dpkg -r tavorin >/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap finish EXIT
+
+echo "== package: manual page"
+warnings=$(MANWIDTH=80 man --warnings -l man/tavorin.1 2>&1 >"$scratch/tavorin.txt")
+if [ -n "$warnings" ]; then
+  echo "$warnings"
+  exit 1
+fi
+grep -q '^EXIT STATUS' "$scratch/tavorin.txt"
+
+echo "== package: build and install"
+cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release
+cmake --build build-pkg -j"$jobs"
+cmake --install build-pkg --prefix "$scratch/usr" >/dev/null
+test -x "$scratch/usr/bin/tavorin"
+test -f "$scratch/usr/share/man/man1/tavorin.1"
+"$scratch/usr/bin/tavorin" 'examples/*.lmp' >/dev/null
+
+echo "== package: .deb"
+rm -rf build-pkg/packages
+(cd build-pkg && cpack -G DEB >/dev/null)
+deb=$(ls build-pkg/packages/tavorin_*.deb)
+dpkg-deb --field "$deb" Package Version Architecture Depends
+dpkg-deb --contents "$deb" >"$scratch/contents.txt"
+grep -q '\./usr/bin/tavorin$' "$scratch/contents.txt"
+grep -q '\./usr/share/man/man1/tavorin\.1$' "$scratch/contents.txt"
+
+if [ "$(id -u)" = 0 ]; then
+  dpkg -i "$deb" >/dev/null
+  installed=yes
+  prog=/usr/bin/tavorin
+  MANWIDTH=80 man tavorin >"$scratch/installed.txt"
+  grep -q '^EXIT STATUS' "$scratch/installed.txt"
+else
+  # Without root, unpack the package where dpkg would put it.
+  dpkg-deb -x "$deb" "$scratch/root"
+  prog=$scratch/root/usr/bin/tavorin
+fi
+cp examples/*.lmp "$scratch/"
+(cd "$scratch" && "$prog" '*.lmp' >listing.txt)
+grep -q '^LMP file      : ' "$scratch/listing.txt"
+"$prog" -help | grep '^Usage : Tavorin' >/dev/null
+echo "== package: $deb installs and runs"
