@@ -13,9 +13,10 @@
 // (an option word such as /chop there would be a file at the root).
 //
 // After each run: the exit code is 0 to 3; a run that ends with 1 or 2
-// has changed no file; every file keeps the seed files' time; and no file
-// that no argument names is created, removed, or changed beyond the two
-// bytes that the in-place edit may write.
+// has changed no file; every file keeps the seed files' time (a job's Out
+// takes In's time; only an Out that a failed job left empty may have
+// another); and no file that no argument names is created, removed, or
+// changed beyond the two bytes that the in-place edit may write.
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -138,10 +139,15 @@ void set_seed_time(const std::string& path)
     FUZZ_CHECK(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
+int remove_any(const char* path, const struct stat*, int, struct FTW*)
+{
+    std::remove(path);
+    return 0;
+}
+
 void remove_scratch()
 {
-    nftw(scratch.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-    rmdir(scratch.c_str());
+    nftw(scratch.c_str(), remove_any, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void restore_seed_files()
@@ -315,7 +321,8 @@ void check_files(const snapshot& before, const snapshot& after, const std::vecto
         FUZZ_CHECK(before == after);
     const std::set<std::string> named = named_files(args);
     for (const auto& [name, e] : after) {
-        if (e.kind == 'f') {
+        // A named file that a failed job left empty may have any time.
+        if (e.kind == 'f' && !(e.bytes.empty() && named.count(name))) {
             FUZZ_CHECK(e.seconds == seed_seconds && e.nanoseconds == seed_nanoseconds);
         }
         const auto was = before.find(name);
@@ -351,6 +358,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     scratch = real;
     std::free(real);
     std::atexit(remove_scratch);
+    fuzz_cleanup = remove_scratch;
     home_fd = open(".", O_RDONLY | O_DIRECTORY);
     FUZZ_CHECK(home_fd >= 0);
 
@@ -361,8 +369,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     close(null_fd);
 
     // A job may be asked for an enormous Out: one mebibyte is the most a
-    // file may grow to, and a write past it fails instead of killing.
-    signal(SIGXFSZ, SIG_IGN);
+    // file may grow to, and a write past it fails instead of killing (the
+    // signal is ignored at the first run, after the fuzzer has set its
+    // own handlers).
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = 1 << 20;
     FUZZ_CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
@@ -371,6 +380,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool ignoring = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    FUZZ_CHECK(ignoring);
     std::vector<std::string> args = decode(data, size);
     args.insert(args.begin(), "tavorin");
     std::vector<char*> argv;

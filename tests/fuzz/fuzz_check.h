@@ -12,6 +12,8 @@ extern "C" void __sanitizer_report_error_summary(const char* text) __attribute__
 
 // What the run was doing, told with a failed check.
 inline std::string fuzz_context;
+// What a target removes before it ends with a failed check.
+inline void (*fuzz_cleanup)() = nullptr;
 
 [[noreturn]] inline void fuzz_failed(const char* file, int line, const char* condition)
 {
@@ -21,6 +23,10 @@ inline std::string fuzz_context;
         __sanitizer_report_error_summary(text.c_str());
     else
         std::fprintf(stderr, "%s\n", text.c_str());
+    if (void (*cleanup)() = fuzz_cleanup) {
+        fuzz_cleanup = nullptr;
+        cleanup();
+    }
     std::abort();
 }
 

@@ -4,8 +4,9 @@ the loader target, and argument lists of every job for the args target.
 
     python3 tests/fuzz/make_corpus.py      # rewrites tests/fuzz/corpus/
 
-Inputs that a fuzzer found are kept in the same folders under names that
-start with "found-"; this script leaves them alone.
+Inputs that made a finding are kept in the same folders under names that
+start with "found-": those of FOUND below are written here, and any other
+found- file is left alone.
 """
 import os
 import shutil
@@ -136,6 +137,13 @@ ARGS = {
     "convert-read-only-out": ["-convert", "old", "ro.lmp"],
 }
 
+# Argument lists that made fuzz_args fail a check.
+FOUND = {
+    # The write fails at the file-size limit; the job removed the link and
+    # left the incomplete demo in a.lmp, with the time of the failed run.
+    "found-wait-through-symlink": ["-wait", "100000", "end.lmp", "link.lmp"],
+}
+
 
 def encode(args):
     """Each argument as a free-form argument: byte 255, length, bytes."""
@@ -160,4 +168,4 @@ def write(folder, files):
 
 if __name__ == "__main__":
     write("loader", LOADER)
-    write("args", {name: encode(args) for name, args in ARGS.items()})
+    write("args", {name: encode(args) for name, args in {**ARGS, **FOUND}.items()})
