@@ -1,7 +1,10 @@
 # Cross-compile the Windows console program with Debian's mingw-w64
 # (package g++-mingw-w64-x86-64-posix):
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The .exe files run under Wine; see .ci/windows.sh.
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAVORIN_TESTS=OFF
+#   cmake --build build-win        # build-win/tavorin.exe, no DLL needed
+# With the tests, googletest is first built for Windows from the Debian
+# package googletest (/usr/src/googletest) and found through GTest_DIR;
+# .ci/windows.sh does that and runs everything under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
