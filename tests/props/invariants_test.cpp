@@ -119,8 +119,8 @@ TEST_F(invariants, cut_of_all_whole_tics_leaves_header_and_end_marker)
 {
     for (int c = 0; c < props::cases(50); c++) {
         demo d = props::random_demo(random);
-        if (d.whole() == 0)
-            d.tics = d.tic_range(1, 0) + std::string(static_cast<size_t>(d.tic_bytes()), '\x80') + d.tics;
+        if (d.whole() == 0)  // one tic at least, here of 128s only
+            d.tics.insert(0, static_cast<size_t>(d.tic_bytes()), '\x80');
         const std::string n = std::to_string(d.whole());
         SCOPED_TRACE(trace(c, d));
         put_in(d);
