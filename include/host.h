@@ -54,6 +54,11 @@ std::FILE* host_open_update(const std::string& path);
 // streams could not be put after the bytes moved.
 std::int64_t host_copy_bytes(std::FILE* in, std::FILE* out, std::int64_t count);
 
+// Leave nothing of an incomplete file: empty it and remove its name. A
+// name that is a symbolic link stays, leading to the emptied file; another
+// name of the same file keeps it, empty.
+void host_discard_file(const std::string& path);
+
 // Status of an open stream; false with the system error set on failure.
 bool host_file_status(std::FILE* stream, file_status* status);
 

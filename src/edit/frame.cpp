@@ -33,7 +33,7 @@ void abandon_out(demo_out& out, const char* text, int error)
         out.file = nullptr;
     }
     if (out.regular)
-        std::remove(out.name.c_str());
+        host_discard_file(out.name);
     host_report_error(text, error);
     end_program(3);
 }
@@ -48,10 +48,12 @@ void close_out(demo_out& out)
 {
     std::FILE* file = out.file;
     out.file = nullptr;
-    if (std::fclose(file) != 0) {
-        const int error = errno;
-        abandon_out(out, "Unable to write destination file", error);
-    }
+    // Flush first: not every C library reports a failed flush from fclose.
+    const bool flushed = std::fflush(file) == 0;
+    const int flush_error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed || !closed)
+        abandon_out(out, "Unable to write destination file", flushed ? errno : flush_error);
 }
 
 unique_stream load_in(const std::string& name)

@@ -26,7 +26,7 @@ TEST(process_ext, adds_lmp_only_to_a_name_without_a_dot)
 
 TEST(process_ext, keeps_long_names_whole_and_refuses_names_past_the_host_limit)
 {
-    const std::string long_name(300, 'a');
+    const std::string long_name(std::min<std::size_t>(300, host_max_path() - 4), 'a');
     std::string dst;
     process_ext(long_name.c_str(), dst);
     EXPECT_EQ(dst, long_name + ".lmp");

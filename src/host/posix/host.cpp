@@ -188,6 +188,15 @@ std::int64_t host_copy_bytes(std::FILE* in, std::FILE* out, std::int64_t count)
 #endif
 }
 
+void host_discard_file(const std::string& path)
+{
+    if (truncate(path.c_str(), 0) != 0)
+        return;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        unlink(path.c_str());
+}
+
 bool host_file_status(std::FILE* stream, file_status* status)
 {
     struct stat st;

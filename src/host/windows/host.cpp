@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "host.h"
+#include "../match.h"
 
 // Arguments reach main as typed: the program runs its own directory search,
 // so the C runtime must not expand wildcards in them.
@@ -127,47 +128,6 @@ bool filetime_of(const file_time& t, FILETIME* ft)
     return true;
 }
 
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// '*' matches any run of characters, '?' one character, letter case
-// ignored.
-bool wild_match(const char* pattern, const char* name)
-{
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = ++pattern;
-            resume = name;
-        } else if (*pattern == '?' || lower(*pattern) == lower(*name)) {
-            pattern++;
-            name++;
-        } else if (star) {
-            pattern = star;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        pattern++;
-    return *pattern == '\0';
-}
-
-// As on a DOS prompt, a final ".*" also matches a name without a dot.
-bool name_matches(const std::string& pattern, const std::string& name)
-{
-    if (wild_match(pattern.c_str(), name.c_str()))
-        return true;
-    const std::size_t n = pattern.size();
-    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
-        return wild_match(pattern.substr(0, n - 2).c_str(), name.c_str());
-    return false;
-}
-
 // Normal files only: read-only and archived ones count, directories
 // (with "." and ".."), hidden and system files and devices do not.
 bool is_normal_file(DWORD attributes)
@@ -268,6 +228,14 @@ std::FILE* host_open_update(const std::string& path)
 std::int64_t host_copy_bytes(std::FILE*, std::FILE*, std::int64_t)
 {
     return 0;
+}
+
+void host_discard_file(const std::string& path)
+{
+    // Empty it first: another name of the same file keeps nothing of it.
+    if (std::FILE* emptied = std::fopen(path.c_str(), "wb"))
+        std::fclose(emptied);
+    std::remove(path.c_str());
 }
 
 bool host_file_status(std::FILE* stream, file_status* status)
