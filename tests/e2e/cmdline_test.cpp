@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -285,9 +284,7 @@ TEST_F(same_file, absolute_and_relative_names_of_one_file)
 // through wine, whose file names ignore case), A.LMP leads to a.lmp.
 TEST_F(same_file, case_variant_of_one_file)
 {
-    const char* cmd = std::getenv("TAVORIN_CMD");
-    bool wine = cmd != nullptr && std::string(cmd).find("wine") != std::string::npos;
-    if (!wine && !file_exists(path("A.LMP")))
+    if (!on_windows() && !file_exists(path("A.LMP")))
         GTEST_SKIP() << "this file system keeps A.LMP and a.lmp apart, so they are two files";
     run_cases({{{"-chop", "1", "a", "A.LMP"}, different, 1},
                {{"-cut", "1", "2", "A", "a"}, different, 1}});

@@ -5,15 +5,13 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 using namespace e2e;
 
 namespace {
 
-const mtime old_time{1000000000, 987654321};
+const mtime old_time = kept_time({1000000000, 987654321});
 
 // The new header: version, the old skill, episode and map, no mode and no
 // flags, the first present player as recording player, the present flags.
@@ -390,7 +388,7 @@ TEST_F(convert, a_failed_write_removes_out_and_ends_with_code_3)
         if (out_existed)
             write_file(path("new.lmp"), "an older file of Out's name");
         run_result r = tavorin({"-convert", "old", "new"}, 1000);
-        EXPECT_EQ(r.err, std::string("Unable to write destination file: ") + std::strerror(EFBIG) + "\n");
+        expect_size_limit_report(r.err);
         EXPECT_EQ(r.code, 3);
         const std::string start = progress("old.lmp", "new.lmp", 9);
         ASSERT_EQ(r.out.substr(0, start.size()), start) << r.out;

@@ -107,6 +107,12 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*)
 
 }  // namespace
 
+bool on_windows()
+{
+    const char* host = std::getenv("TAVORIN_HOST");
+    return host != nullptr && std::string(host) == "windows";
+}
+
 run_result run(const std::vector<std::string>& args, const std::string& cwd, long long fsize_limit)
 {
     std::vector<std::string> words = program_command();
@@ -232,6 +238,25 @@ void set_mtime(const std::string& path, mtime t)
 bool operator==(mtime a, mtime b)
 {
     return a.sec == b.sec && a.nsec == b.nsec;
+}
+
+mtime kept_time(mtime t)
+{
+    if (on_windows())
+        t.nsec -= t.nsec % 100;
+    return t;
+}
+
+void expect_size_limit_report(const std::string& err)
+{
+    const std::string start = "Unable to write destination file: ";
+    if (!on_windows()) {
+        EXPECT_EQ(err, start + std::strerror(EFBIG) + "\n");
+        return;
+    }
+    EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+    EXPECT_GT(err.size(), start.size() + 1) << "no error text: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
 }
 
 std::string bytes_of(const header13& h)

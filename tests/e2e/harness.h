@@ -24,6 +24,10 @@ struct run_result {
 run_result run(const std::vector<std::string>& args, const std::string& cwd,
                long long fsize_limit = -1);
 
+// True when the program under test is the Windows build ($TAVORIN_HOST is
+// "windows"), run through wine.
+bool on_windows();
+
 // A fresh empty temporary folder per test, removed afterwards.
 class temp_dir_test : public ::testing::Test {
 protected:
@@ -46,6 +50,16 @@ struct mtime {
 mtime get_mtime(const std::string& path);
 void set_mtime(const std::string& path, mtime t);   // access and modification time
 bool operator==(mtime a, mtime b);
+
+// t as the host keeps it: Windows counts file times in whole 100-nanosecond
+// ticks, so there the nanoseconds are cut to a multiple of 100.
+mtime kept_time(mtime t);
+
+// The report of a write that the file-size limit stopped: exactly "File too
+// large" on POSIX. Under wine the C runtime gives whatever the system's last
+// error maps to, so on Windows only the text before it and the single line
+// end are checked.
+void expect_size_limit_report(const std::string& err);
 
 // Demo bytes
 struct header13 {

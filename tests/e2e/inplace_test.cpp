@@ -21,7 +21,7 @@ using namespace e2e;
 namespace {
 
 // A modification time no run of the program can produce by accident.
-const mtime old_time{1000000000, 123456789};
+const mtime old_time = kept_time({1000000000, 123456789});
 
 const std::string summary_1_0 = "     1 file(s) processed, 0 file(s) skipped.\n";
 

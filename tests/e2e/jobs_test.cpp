@@ -15,7 +15,7 @@ namespace {
 const std::string marker = "\x80";
 
 // In's modification time, with nanoseconds, that Out must receive.
-const mtime in_time{1234567890, 123456789};
+const mtime in_time = kept_time({1234567890, 123456789});
 
 std::string zeros(size_t n)
 {

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,12 +53,6 @@ std::string default_report(const std::string& name, const std::string& tics_line
 std::string rejected(const std::string& messages, const std::string& name)
 {
     return messages + "Not a valid LMP file - \"" + name + "\"\n";
-}
-
-bool under_wine()
-{
-    const char* cmd = std::getenv("TAVORIN_CMD");
-    return cmd != nullptr && std::string(cmd).find("wine") != std::string::npos;
 }
 
 class listing : public temp_dir_test {
@@ -741,7 +735,9 @@ TEST_F(listing, final_dot_star_matches_names_without_a_dot)
     }
 }
 
-// Names beginning with '.' match only a pattern whose last part begins with '.'.
+// Names beginning with '.' match only a pattern whose last part begins with
+// '.'. Wine marks such files hidden, and on Windows a hidden file never
+// matches: there none of them is found.
 TEST_F(listing, hidden_files)
 {
     write_file(path(".h.lmp"), demo(header13{}, 1));
@@ -764,14 +760,21 @@ TEST_F(listing, hidden_files)
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.pattern);
+        names expected = c.expected;
+        if (on_windows())
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [](const std::string& n) { return n[0] == '.'; }),
+                           expected.end());
         run_result r = tavorin({c.pattern});
-        EXPECT_EQ(listed_names(r), c.expected);
-        EXPECT_EQ(r.code, c.expected.empty() ? 1 : 0);
+        EXPECT_EQ(listed_names(r), expected);
+        EXPECT_EQ(r.code, expected.empty() ? 1 : 0);
     }
 }
 
 // Only regular files match: folders never, and a FIFO is never even opened
-// (a writer thread would find a reader on it and feed it a demo).
+// (a writer thread would find a reader on it and feed it a demo). Windows
+// has no FIFOs: wine shows one as a file, which the host opens, asking for
+// its attributes only, to leave it out.
 TEST_F(listing, only_regular_files_match)
 {
     write_file(path("a.lmp"), demo(header13{}, 35));
@@ -779,8 +782,6 @@ TEST_F(listing, only_regular_files_match)
     run_result folder = tavorin({"d.lmp"});
     EXPECT_EQ(folder.out, "File not found - \"d.lmp\"\n");
     EXPECT_EQ(folder.code, 1);
-    if (under_wine())
-        GTEST_SKIP() << "Windows has no FIFOs; wine shows one as an ordinary file";
 
     ASSERT_EQ(mkfifo(path("f.lmp").c_str(), 0644), 0);
     std::atomic<bool> done{false}, opened{false};
@@ -802,7 +803,9 @@ TEST_F(listing, only_regular_files_match)
     run_result fifo_alone = tavorin({"f.lmp"});
     done = true;
     writer.join();
-    EXPECT_FALSE(opened) << "the FIFO was opened";
+    if (!on_windows()) {
+        EXPECT_FALSE(opened) << "the FIFO was opened";
+    }
     EXPECT_EQ(all.out, default_report("a.lmp", "35", "00:00:01"));
     EXPECT_EQ(all.code, 0);
     EXPECT_EQ(fifo_alone.out, "File not found - \"f.lmp\"\n");
@@ -834,7 +837,7 @@ TEST_F(listing, plain_names_and_directory_parts)
 // On POSIX only '/' separates folders: '\' and ':' are parts of a name.
 TEST_F(listing, backslash_and_colon_are_name_characters)
 {
-    if (under_wine())
+    if (on_windows())
         GTEST_SKIP() << "Windows separates folders with '\\' and ':'";
     write_file(path("a\\b.lmp"), demo(header13{}, 1));
     write_file(path("c:d.lmp"), demo(header13{}, 2));
@@ -843,7 +846,8 @@ TEST_F(listing, backslash_and_colon_are_name_characters)
     expect_listing({"*\\*"}, default_report("a\\b.lmp", "1", "00:00:01"));
 }
 
-// A path of more than 300 characters works like a short one.
+// A path of more than 300 characters works like a short one. The Windows
+// build opens names of at most 259 characters and refuses longer ones.
 TEST_F(listing, long_paths)
 {
     std::string rel;
@@ -854,10 +858,17 @@ TEST_F(listing, long_paths)
     write_file(path(rel + "demo.lmp"), demo(header13{}, 70));
     ASSERT_GT((rel + "demo").size(), 300u);
     const std::string report = default_report("demo.lmp", "70", "00:00:02");
-    expect_listing({rel + "demo.lmp"}, report);
-    expect_listing({rel + "demo"}, report);
-    expect_listing({rel + "*"}, report);
-    expect_listing({"./" + rel + "DEMO.LMP"}, report);
+    for (const std::string& arg : {rel + "demo.lmp", rel + "demo", rel + "*", "./" + rel + "DEMO.LMP"}) {
+        SCOPED_TRACE(arg);
+        if (!on_windows()) {
+            expect_listing({arg}, report);
+            continue;
+        }
+        run_result r = tavorin({arg});
+        EXPECT_EQ(r.out, "File name too long - \"" + arg + "\"\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.code, 1);
+    }
 }
 
 }  // namespace

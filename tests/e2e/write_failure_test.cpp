@@ -18,7 +18,7 @@ using namespace e2e;
 namespace {
 
 const std::string marker = "\x80";
-const mtime in_time{1300000000, 987654321};
+const mtime in_time = kept_time({1300000000, 987654321});
 
 std::string zeros(size_t n)
 {
@@ -95,7 +95,10 @@ protected:
     void expect_failed(const run_result& r, const job_case& c, int error)
     {
         EXPECT_EQ(r.code, 3) << ran(r);
-        EXPECT_EQ(r.err, report(error));
+        if (error == EFBIG)
+            expect_size_limit_report(r.err);
+        else
+            EXPECT_EQ(r.err, report(error));
         EXPECT_EQ(r.out.rfind(c.line_start, 0), 0u) << ran(r);
         if (r.out.size() >= c.line_start.size()) {
             EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), std::string::npos)
