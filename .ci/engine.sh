@@ -10,15 +10,9 @@ case "${1:-setup}" in
   *) echo "usage: $0 [setup]" >&2; exit 1 ;;
 esac
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-if ! dpkg -s dsda-doom freedoom >/dev/null 2>&1; then
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends dsda-doom freedoom
-fi
+cd "$(dirname "$0")/.."
+. .ci/install.sh
+install_missing dsda-doom freedoom
 
 engine=$(PATH="$PATH:/usr/games" command -v dsda-doom || true)
 if [ -z "$engine" ]; then

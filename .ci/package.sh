@@ -5,7 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-export DEBIAN_FRONTEND=noninteractive
 jobs=$(nproc)
 
 if ! grep -q 'packaging.cmake' CMakeLists.txt; then
@@ -13,15 +12,8 @@ if ! grep -q 'packaging.cmake' CMakeLists.txt; then
   exit 1
 fi
 
-packages=(cmake g++ libgtest-dev man-db groff-base)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. .ci/install.sh
+install_missing cmake g++ libgtest-dev man-db groff-base
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-package.XXXXXX")
 installed=""
