@@ -3,6 +3,8 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -787,6 +789,13 @@ TEST_F(listing, only_regular_files_match)
     std::atomic<bool> done{false}, opened{false};
     std::string fifo = path("f.lmp");
     std::thread writer([&] {
+        // A reader that is gone again before the write (the Windows host
+        // opens the FIFO and closes it) gives EPIPE here, not a SIGPIPE that
+        // would end the test.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         while (!done) {
             int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {
