@@ -44,6 +44,16 @@ if [ "$(id -u)" = 0 ]; then
 fi
 "${as_user[@]}" mkdir -p "$HOME" "$TMPDIR"
 
+# Debian's wine64 loader sits at a fixed low address with no preloader, so
+# its randomly placed heap now and then covers the address where Wine maps
+# the shared user data; that run ends at once with exit code 1 ("failed to
+# map the shared user data"). Every Wine run goes without randomisation.
+fixed_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_layout=(setarch "$(uname -m)" -R)
+fi
+wine_run=("${as_user[@]}" "${fixed_layout[@]}")
+
 finish() {
   "${as_user[@]}" wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
@@ -52,7 +62,7 @@ trap finish EXIT
 
 # The prefix is made while the build runs.
 start=$(date +%s)
-"${as_user[@]}" wineboot -i >"$scratch/wineboot.log" 2>&1 &
+"${wine_run[@]}" wineboot -i >"$scratch/wineboot.log" 2>&1 &
 boot=$!
 
 echo "== windows: googletest for mingw-w64"
@@ -82,7 +92,7 @@ fi
 "${as_user[@]}" wineserver -w
 "${as_user[@]}" wineserver -p
 # Without one warm-up run, a test that captures standard error hangs.
-"${as_user[@]}" wine cmd.exe /c exit 0
+"${wine_run[@]}" wine cmd.exe /c exit 0
 echo "== windows: Wine ready after $(($(date +%s) - start)) s"
 
 # The tests write their records in the build folders.
@@ -91,15 +101,16 @@ if [ "${#as_user[@]}" -gt 0 ]; then
   chown -R 65534:65534 build-win build-pkg/Testing
 fi
 
-# The end-to-end tests skip what Windows does not have (FIFOs, symbolic
-# links, POSIX permissions) when TAVORIN_HOST is windows.
+# With TAVORIN_HOST=windows the end-to-end tests expect the Windows
+# behaviour where it differs (file times in 100 ns ticks, hidden dot-files,
+# the 259-character name limit, no exact text for a size-limit failure).
 export TAVORIN_HOST=windows
 echo "== windows: unit tests under Wine"
-"${as_user[@]}" ctest --test-dir build-win -j"$jobs" --output-on-failure
+"${wine_run[@]}" ctest --test-dir build-win -j"$jobs" --output-on-failure
 
 echo "== windows: end-to-end tests against tavorin.exe under Wine"
 TAVORIN_CMD="wine $root/build-win/tavorin.exe" \
-  "${as_user[@]}" ctest --test-dir build-pkg -j"$jobs" --output-on-failure -R '^e2e\.'
+  "${wine_run[@]}" ctest --test-dir build-pkg -j"$jobs" --output-on-failure -R '^e2e\.'
 
 echo "== windows: the .zip"
 (cd build-win && cpack -G ZIP >/dev/null)
@@ -108,7 +119,7 @@ cmake -E make_directory "$scratch/unzipped"
 (cd "$scratch/unzipped" && cmake -E tar xf "$root/$zip")
 chmod -R a+rX "$scratch/unzipped"
 exe=$(ls "$scratch"/unzipped/*/bin/tavorin.exe)
-"${as_user[@]}" wine "$exe" -help >"$scratch/usage.txt"
+"${wine_run[@]}" wine "$exe" -help >"$scratch/usage.txt"
 grep -q '^Usage : Tavorin' "$scratch/usage.txt"
 echo "== windows: $zip runs"
 echo "== windows: done in $(($(date +%s) - start)) s"

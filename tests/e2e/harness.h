@@ -56,9 +56,10 @@ bool operator==(mtime a, mtime b);
 mtime kept_time(mtime t);
 
 // The report of a write that the file-size limit stopped: exactly "File too
-// large" on POSIX. Under wine the C runtime gives whatever the system's last
-// error maps to, so on Windows only the text before it and the single line
-// end are checked.
+// large" on POSIX. Under wine the C runtime names some other error (wine has
+// no error of its own for the limit, and a short write leaves the last one
+// recorded, such as "File exists" after Out was replaced), so on Windows only
+// the text before it and the single line end are checked.
 void expect_size_limit_report(const std::string& err);
 
 // Demo bytes
