@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-export DEBIAN_FRONTEND=noninteractive
 jobs=$(nproc)
 
 if ! grep -q 'src/host/windows/tests' tests/CMakeLists.txt || ! grep -q 'packaging.cmake' CMakeLists.txt; then
@@ -15,15 +14,8 @@ if ! grep -q 'src/host/windows/tests' tests/CMakeLists.txt || ! grep -q 'packagi
   exit 1
 fi
 
-packages=(cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine wine64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. .ci/install.sh
+install_missing cmake g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine wine64
 
 # Wine in a fresh scratch folder, no display, no desktop integration.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-wine.XXXXXX")

@@ -38,10 +38,19 @@ void abandon_out(demo_out& out, const char* text, int error)
     end_program(3);
 }
 
+// The error of a failed write. A C library that writes short without
+// saying why would leave an older, unrelated error in errno: callers clear
+// it first, and no error at all reads as an input/output error.
+static int write_error()
+{
+    return errno != 0 ? errno : EIO;
+}
+
 void put_bytes(demo_out& out, const void* data, std::size_t count)
 {
+    errno = 0;
     if (std::fwrite(data, 1, count, out.file) != count)
-        abandon_out(out, "Unable to write destination file", errno);
+        abandon_out(out, "Unable to write destination file", write_error());
 }
 
 void close_out(demo_out& out)
@@ -49,11 +58,13 @@ void close_out(demo_out& out)
     std::FILE* file = out.file;
     out.file = nullptr;
     // Flush first: not every C library reports a failed flush from fclose.
+    errno = 0;
     const bool flushed = std::fflush(file) == 0;
-    const int flush_error = errno;
+    const int flush_error = write_error();
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed)
-        abandon_out(out, "Unable to write destination file", flushed ? errno : flush_error);
+        abandon_out(out, "Unable to write destination file", flushed ? write_error() : flush_error);
 }
 
 unique_stream load_in(const std::string& name)
