@@ -21,6 +21,7 @@ struct demo_out {
 // Create or empty Out; "Cannot create Out.LMP" and exit code 3 on failure.
 void open_out(demo_out& out, const std::string& name);
 void put_bytes(demo_out& out, const void* data, std::size_t count);
+void flush_out(demo_out& out);
 void close_out(demo_out& out);
 [[noreturn]] void abandon_out(demo_out& out, const char* text, int error);
 

@@ -35,6 +35,10 @@ extern file_time times[2];  // access, modification
 // Inclusive range test.
 int within(int value, int low, int high);
 
+// After the message of a rejected demo: 2 in batch mode, where the caller
+// skips the file; in single-file mode the program ends with exit code 2.
+int reject();
+
 // Header validation of the loaded header: 0 when it passes; otherwise the
 // message of the first failed test is printed and 2 is returned in batch
 // mode, while single-file mode ends the program with exit code 2.

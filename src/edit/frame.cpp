@@ -53,18 +53,22 @@ void put_bytes(demo_out& out, const void* data, std::size_t count)
         abandon_out(out, "Unable to write destination file", write_error());
 }
 
+void flush_out(demo_out& out)
+{
+    errno = 0;
+    if (std::fflush(out.file) != 0)
+        abandon_out(out, "Unable to write destination file", write_error());
+}
+
 void close_out(demo_out& out)
 {
+    // Flush first: not every C library reports a failed flush from fclose.
+    flush_out(out);
     std::FILE* file = out.file;
     out.file = nullptr;
-    // Flush first: not every C library reports a failed flush from fclose.
     errno = 0;
-    const bool flushed = std::fflush(file) == 0;
-    const int flush_error = write_error();
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed)
-        abandon_out(out, "Unable to write destination file", flushed ? write_error() : flush_error);
+    if (std::fclose(file) != 0)
+        abandon_out(out, "Unable to write destination file", write_error());
 }
 
 unique_stream load_in(const std::string& name)

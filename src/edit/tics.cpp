@@ -54,8 +54,7 @@ void copy_tics(double count, std::FILE* in, demo_out& out)
     const std::int64_t wanted = passes * tic_bytes;
     std::int64_t copied = 0;
     if (wanted > 1) {
-        if (std::fflush(out.file) != 0)
-            abandon_out(out, "Unable to write destination file", errno);
+        flush_out(out);
         copied = host_copy_bytes(in, out.file, wanted - 1);
         if (copied < 0)
             abandon_out(out, "Unable to write destination file", errno);

@@ -15,9 +15,7 @@ int within(int value, int low, int high)
     return 1;
 }
 
-// After the message of a failed test: skip the file in batch mode, end
-// the program otherwise.
-static int reject()
+int reject()
 {
     if (!multi)
         end_program(2);

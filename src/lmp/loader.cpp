@@ -3,17 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "exit.h"
 #include "host.h"
 #include "lmp.h"
 #include "settings.h"
-
-static int reject()
-{
-    if (!multi)
-        end_program(2);
-    return 2;
-}
 
 // Read the header byte by byte; a first byte that is a skill (0 to 4)
 // means the old 7-byte layout. Returns the number of bytes read.

@@ -345,13 +345,8 @@ void check_files(const snapshot& before, const snapshot& after, const std::vecto
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The seed files are written again before every run: a memory file
-    // system, where there is one, makes that three times faster.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    if (access("/dev/shm", W_OK) == 0)
-        base = "/dev/shm";
-    std::string name = base + "/tavorin-fuzz-args-XXXXXX";
+    // The seed files are written again before every run.
+    std::string name = fuzz_scratch_base() + "/tavorin-fuzz-args-XXXXXX";
     FUZZ_CHECK(mkdtemp(&name[0]) != nullptr);
     char* real = realpath(name.c_str(), nullptr);
     FUZZ_CHECK(real != nullptr);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 // Under a sanitizer the report goes where the sanitizer's own reports go,
 // which stays open when the fuzzer closes standard error (-close_fd_mask).
@@ -28,6 +29,16 @@ inline void (*fuzz_cleanup)() = nullptr;
         cleanup();
     }
     std::abort();
+}
+
+// Where a target keeps its scratch files: the targets write files for every
+// input, and a memory file system, where there is one, makes that faster.
+inline std::string fuzz_scratch_base()
+{
+    if (access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
 }
 
 #define FUZZ_CHECK(condition)                                   \

@@ -92,13 +92,8 @@ int load_single()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The bytes are written to a file for every input: a memory file
-    // system, where there is one, makes that faster.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    if (access("/dev/shm", W_OK) == 0)
-        base = "/dev/shm";
-    std::string name = base + "/tavorin-fuzz-loader-XXXXXX";
+    // The bytes are written to a file for every input.
+    std::string name = fuzz_scratch_base() + "/tavorin-fuzz-loader-XXXXXX";
     const int fd = mkstemp(&name[0]);
     FUZZ_CHECK(fd >= 0);
     close(fd);
