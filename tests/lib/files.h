@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testlib {
 
@@ -10,6 +11,9 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 // The name exists, whatever it names (a symbolic link is not followed).
 bool file_exists(const std::string& path);
+
+// The names in a folder, hidden ones too, without "." and "..", sorted.
+std::vector<std::string> folder_names(const std::string& dir);
 
 // A file time to the nanosecond.
 struct mtime {

@@ -30,6 +30,11 @@ run_result temp_dir_test::tavorin(const std::vector<std::string>& args, long lon
     return run(args, dir, fsize_limit);
 }
 
+run_result temp_dir_test::tavorin(const std::vector<std::string>& args, const run_options& how)
+{
+    return run(args, dir, how);
+}
+
 void temp_dir_test::put(const std::string& name, const std::string& bytes, mtime t)
 {
     write_file(path(name), bytes);

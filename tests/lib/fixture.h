@@ -21,6 +21,7 @@ protected:
     std::string dir;                                   // absolute, no trailing '/'
     std::string path(const std::string& name) const;   // dir + "/" + name
     run_result tavorin(const std::vector<std::string>& args, long long fsize_limit = -1);
+    run_result tavorin(const std::vector<std::string>& args, const run_options& how);
     // A file of the folder with bytes and time t as access and modification time.
     void put(const std::string& name, const std::string& bytes, mtime t);
     // The file of the folder holds bytes and has modification time t.

@@ -1,12 +1,16 @@
 #include "lib/run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,19 +43,36 @@ std::vector<std::string> program_command()
     return words;
 }
 
-// Read both pipes of the child until it closes them. Pipes, not files: a
-// file-size limit set for the child must not cut its output short.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err)
+// Read both pipes of the child until it closes them (-1: no such pipe).
+// Pipes, not files: a file-size limit set for the child must not cut its
+// output short. After timeout seconds (0: none) the child is killed.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid, double timeout,
+           bool& timed_out)
 {
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open_count = 2;
+    int open_count = (out_fd >= 0) + (err_fd >= 0);
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     char buf[65536];
     while (open_count > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (timeout > 0 && !timed_out) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double left = timeout - (double(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
+            wait_ms = left > 0 ? static_cast<int>(left * 1000) + 1 : 0;
+        }
+        const int ready = poll(fds, 2, wait_ms);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
+        }
+        if (ready == 0) {
+            kill(pid, SIGKILL);
+            timed_out = true;
+            continue;
         }
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -76,22 +97,73 @@ void make_pipe(int fds[2])
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
 }
 
-// Runs in the child after fork: only async-signal-safe calls.
-[[noreturn]] void exec_child(char* const* argv, const char* cwd, int out_fd, int err_fd,
-                             long long fsize_limit)
+void fail(const std::string& what)
 {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Fill the pipe so that only room more bytes fit; the count written.
+long long fill_pipe(int fd, long long room)
+{
+    const int capacity = fcntl(fd, F_GETPIPE_SZ);
+    if (capacity < 0)
+        fail("F_GETPIPE_SZ");
+    const long long count = capacity - room;
+    if (count <= 0)
+        return 0;
+    const std::string filler(static_cast<std::size_t>(count), '#');
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t put = write(fd, filler.data(), filler.size());
+    fcntl(fd, F_SETFL, flags);
+    if (put != static_cast<ssize_t>(count))
+        fail("filling the output pipe");
+    return count;
+}
+
+bool set_limit(int resource, long long value)
+{
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(value);
+    return setrlimit(resource, &lim) == 0;
+}
+
+// Runs in the child after fork: only async-signal-safe calls. out_fd is -1
+// when standard output goes to how.stdout_path.
+[[noreturn]] void exec_child(char* const* argv, const char* cwd, int out_fd, int err_fd, const run_options& how)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        signal(sig, SIG_DFL);
     int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+    if (out_fd < 0)
+        out_fd = open(how.stdout_path.c_str(), O_WRONLY);
+    if (null_fd < 0 || out_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
         _exit(126);
+    for (const int fd : {null_fd, out_fd, err_fd}) {
+        if (fd > 2)
+            close(fd);
+    }
     if (chdir(cwd) != 0)
         _exit(126);
-    if (fsize_limit >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim;
-        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(fsize_limit);
-        if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+    if (how.umask >= 0)
+        umask(static_cast<mode_t>(how.umask));
+    if (how.fsize_limit >= 0) {
+        if (!how.sigxfsz_default)
+            signal(SIGXFSZ, SIG_IGN);
+        if (!set_limit(RLIMIT_FSIZE, how.fsize_limit))
             _exit(126);
     }
+    if (how.address_space >= 0 && !set_limit(RLIMIT_AS, how.address_space))
+        _exit(126);
+    for (const int sig : how.ignored)
+        signal(sig, SIG_IGN);
+    if (how.uid >= 0) {
+        const auto id = static_cast<uid_t>(how.uid);
+        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
+            _exit(126);
+    }
+    for (const int fd : how.closed)
+        close(fd);
     execvp(argv[0], argv);
     _exit(127);
 }
@@ -100,31 +172,53 @@ void make_pipe(int fds[2])
 
 run_result run(const std::vector<std::string>& args, const std::string& cwd, long long fsize_limit)
 {
-    std::vector<std::string> words = program_command();
+    run_options how;
+    how.fsize_limit = fsize_limit;
+    return run(args, cwd, how);
+}
+
+run_result run(const std::vector<std::string>& args, const std::string& cwd, const run_options& how)
+{
+    std::vector<std::string> words = how.prefix;
+    const std::vector<std::string> program = program_command();
+    words.insert(words.end(), program.begin(), program.end());
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    int out_pipe[2];
+    int out_pipe[2] = {-1, -1};
     int err_pipe[2];
-    make_pipe(out_pipe);
+    if (how.stdout_path.empty())
+        make_pipe(out_pipe);
     make_pipe(err_pipe);
+    long long filled = 0;
+    if (how.stdout_room >= 0 && out_pipe[1] >= 0)
+        filled = fill_pipe(out_pipe[1], how.stdout_room);
+    if (how.stdout_reader_closed && out_pipe[0] >= 0) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
     if (pid == 0) {
-        close(out_pipe[0]);
+        if (out_pipe[0] >= 0)
+            close(out_pipe[0]);
         close(err_pipe[0]);
-        exec_child(argv.data(), cwd.c_str(), out_pipe[1], err_pipe[1], fsize_limit);
+        exec_child(argv.data(), cwd.c_str(), out_pipe[1], err_pipe[1], how);
     }
-    close(out_pipe[1]);
+    if (out_pipe[1] >= 0)
+        close(out_pipe[1]);
     close(err_pipe[1]);
 
     run_result r;
-    drain(out_pipe[0], err_pipe[0], r.out, r.err);
+    if (how.while_running)
+        how.while_running(static_cast<int>(pid));
+    drain(out_pipe[0], err_pipe[0], r.out, r.err, pid, how.timeout, r.timed_out);
+    r.out.erase(0, static_cast<std::size_t>(std::min<long long>(filled, static_cast<long long>(r.out.size()))));
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -142,6 +236,12 @@ run_result run(const std::vector<std::string>& args, const std::string& cwd, lon
 std::string ran(const run_result& r)
 {
     return "exit " + std::to_string(r.code) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+bool strace_usable()
+{
+    static const bool usable = std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    return usable;
 }
 
 bool on_windows()

@@ -4,6 +4,7 @@
 
 #include "lib/files.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,28 @@ struct run_result {
     std::string out;
     std::string err;
     int code;
+    bool timed_out = false;   // killed by the run's timeout
+};
+
+// How the program is started, for the runs that put it in an odd state.
+// In every run SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ start at their
+// defaults, whatever the test program was started with.
+struct run_options {
+    long long fsize_limit = -1;          // RLIMIT_FSIZE in bytes; SIGXFSZ then ignored...
+    bool sigxfsz_default = false;        // ...unless this keeps it at its default
+    long long address_space = -1;        // RLIMIT_AS in bytes
+    std::vector<int> closed;             // of 0, 1, 2: closed when the program starts
+    std::string stdout_path;             // standard output written to this file instead
+    bool stdout_reader_closed = false;   // standard output a pipe whose reader has closed
+    long long stdout_room = -1;          // the output pipe filled but for this many bytes
+    std::vector<int> ignored;            // signals ignored when the program starts
+    int umask = -1;                      // the program's umask
+    int uid = -1;                        // user (and group of the same number) to run as
+    std::vector<std::string> prefix;     // words before the program, such as strace and its options
+    double timeout = 0;                  // seconds; then the program is killed (timed_out)
+    // Called in the test while the program runs (before its output is
+    // read), with the program's process id.
+    std::function<void(int pid)> while_running;
 };
 
 // Run the program with args in folder cwd, stdin from /dev/null, capturing
@@ -23,9 +46,14 @@ struct run_result {
 // The program is $TAVORIN_CMD split on blanks when set, else the built one.
 run_result run(const std::vector<std::string>& args, const std::string& cwd,
                long long fsize_limit = -1);
+run_result run(const std::vector<std::string>& args, const std::string& cwd, const run_options& how);
 
 // A run for a failure message: exit status and both streams.
 std::string ran(const run_result& r);
+
+// True when strace runs here and may trace a child (it may be missing, or
+// tracing may be forbidden in a container).
+bool strace_usable();
 
 // True when the program under test is the Windows build ($TAVORIN_HOST is
 // "windows"), run through wine.
