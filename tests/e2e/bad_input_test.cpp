@@ -58,8 +58,8 @@ bool make_socket(const std::string& path)
 // strace options that make the count-th read of path fail with EIO.
 std::vector<std::string> failing_read(const std::string& path, int count)
 {
-    return {"strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=pread64",
-            "-e", "inject=pread64:error=EIO:when=" + std::to_string(count)};
+    return under_strace({"-o", "/dev/null", "-P", path, "-e", "trace=pread64", "-e",
+                         "inject=pread64:error=EIO:when=" + std::to_string(count)});
 }
 
 const std::string read_report = "Unable to read source file: " + std::string(std::strerror(EIO)) + "\n";
@@ -116,7 +116,7 @@ TEST_F(bad_input, NonRegularInIsRefusedAtOnce)
 TEST_F(bad_input, FailedReadOfIn)
 {
     if (on_windows())
-        GTEST_SKIP() << "strace traces native programs only";
+        GTEST_SKIP() << "under wine strace would count wine's calls, not the program's";
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     for (const std::vector<std::string>& start : job_starts) {
@@ -144,7 +144,7 @@ TEST_F(bad_input, FailedReadOfIn)
 TEST_F(bad_input, FailedReadInTheListingAndTheEdit)
 {
     if (on_windows())
-        GTEST_SKIP() << "strace traces native programs only";
+        GTEST_SKIP() << "under wine strace would count wine's calls, not the program's";
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     put("X.LMP", chop_in, in_time);

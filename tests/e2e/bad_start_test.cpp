@@ -105,7 +105,7 @@ protected:
 TEST_F(bad_start, JobsWithStandardDescriptorsClosed)
 {
     if (on_windows())
-        GTEST_SKIP() << "wine opens its own standard handles before the program starts";
+        GTEST_SKIP() << "wine's own descriptors take the closed numbers before the program starts";
     for (const job_case& c : job_cases) {
         for (const std::vector<int>& closed : closed_sets) {
             SCOPED_TRACE(c.args[0] + ", " + closed_text(closed));
@@ -129,7 +129,7 @@ TEST_F(bad_start, JobsWithStandardDescriptorsClosed)
 TEST_F(bad_start, EditAndListingWithStandardOutputClosed)
 {
     if (on_windows())
-        GTEST_SKIP() << "wine opens its own standard handles before the program starts";
+        GTEST_SKIP() << "wine's own descriptors take the closed numbers before the program starts";
     const std::vector<std::string> names = put_many(400);
     for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
         SCOPED_TRACE(closed_text(closed));
@@ -159,8 +159,6 @@ TEST_F(bad_start, EditAndListingWithStandardOutputClosed)
 // and an edit is made.
 TEST_F(bad_start, StandardOutputThatCannotBeWritten)
 {
-    if (on_windows())
-        GTEST_SKIP() << "/dev/full as a Windows program's standard output: wine reports no error";
     const std::string full_report = "Unable to write standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
     run_options how;
     how.stdout_path = "/dev/full";

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,7 +144,7 @@ const moment moments[] = {
 TEST_F(out_safety, SignalsEndTheJobAndLeaveOutAsItWas)
 {
     if (on_windows())
-        GTEST_SKIP() << "POSIX signals: the Windows build ends on Ctrl-C, which wine cannot send";
+        GTEST_SKIP() << "POSIX signals would reach wine, not the Windows build's console handler";
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         for (const moment& m : moments) {
             SCOPED_TRACE(std::string(strsignal(sig)) + ", " + m.what);
@@ -230,7 +229,7 @@ TEST_F(out_safety, SignalsIgnoredAtStartStayIgnored)
 TEST_F(out_safety, FileSizeLimitWithSigxfszAtItsDefault)
 {
     if (on_windows())
-        GTEST_SKIP() << "POSIX signals: SIGXFSZ is not a Windows signal";
+        GTEST_SKIP() << "SIGXFSZ would reach wine; a Windows program cannot ignore it";
     // Out of 100,018 bytes: large enough for the kernel's copy and the
     // written idle tics to meet the limit.
     const std::string big = demo(header13{}, 25001);
@@ -362,7 +361,7 @@ TEST_F(out_safety, FifoAsOutIsWrittenDirectly)
 TEST_F(out_safety, DeviceAsOutIsWrittenDirectly)
 {
     if (on_windows())
-        GTEST_SKIP() << "/dev/null is no device name of the Windows build";
+        GTEST_SKIP() << "/dev/null is a Unix device: the FIFO case stands for a device as Out there";
     put("in.lmp", chop_in, in_time);
     ASSERT_EQ(symlink("/dev/null", path("null.lmp").c_str()), 0);
     for (const std::string out : {"/dev/./null", "null.lmp"}) {
@@ -418,7 +417,7 @@ TEST_F(out_safety, PermissionBitsOfOut)
 TEST_F(out_safety, FolderWithoutRoomForATemporary)
 {
     if (on_windows())
-        GTEST_SKIP() << "POSIX folder permissions; wine runs the suite as one user";
+        GTEST_SKIP() << "POSIX folder permissions and users";
     const int nobody = 65534;
     const bool as_root = geteuid() == 0;
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
@@ -477,13 +476,13 @@ const mtime edit_time = kept_time({1200000000, 123456789});
 TEST_F(out_safety, InPlaceEditOfVersionAndViewpointIsOneWrite)
 {
     if (on_windows())
-        GTEST_SKIP() << "strace traces native programs only";
+        GTEST_SKIP() << "under wine strace would count wine's calls, not the program's";
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     put("a.lmp", edit_before, in_time);
     run_options how;
-    how.prefix = {"strace", "-f", "-qq", "-o", path("trace.txt"), "-P", path("a.lmp"),
-                  "-e", "trace=write,pwrite64,writev,pwritev,pwritev2"};
+    how.prefix = under_strace({"-o", path("trace.txt"), "-P", path("a.lmp"), "-e",
+                               "trace=write,pwrite64,writev,pwritev,pwritev2"});
     run_result r = tavorin({"-ver", "1.9", "-viewer", "2", "a.lmp"}, how);
     EXPECT_EQ(r.code, 0) << ran(r);
     EXPECT_EQ(r.out, edit_line("a.lmp", std::string("1.6 ") + guillemet + " 1.9 " + bar + " Green " + guillemet +
@@ -491,13 +490,16 @@ TEST_F(out_safety, InPlaceEditOfVersionAndViewpointIsOneWrite)
                          summary(1, 0));
     EXPECT_EQ(r.err, "");
     expect_file("a.lmp", edit_after, in_time);
+    // Lines such as: 1234 pwrite64(3, "m\2\1\1\0\0\0\0\1", 9, 0) = 9
     std::vector<std::string> writes;
     for (const std::string& line : lines_of(read_file(path("trace.txt")))) {
-        if (std::regex_search(line, std::regex("^[0-9]+ +p?write(v|v2|64)?\\(")))
-            writes.push_back(line);
+        const std::size_t call = line.find_first_not_of("0123456789 ");
+        if (call != std::string::npos && (line.compare(call, 5, "write") == 0 || line.compare(call, 6, "pwrite") == 0))
+            writes.push_back(line.substr(call));
     }
     ASSERT_EQ(writes.size(), 1u) << read_file(path("trace.txt"));
-    EXPECT_TRUE(std::regex_search(writes[0], std::regex("pwrite64\\([0-9]+, \".*\", 9, 0\\) += 9$"))) << writes[0];
+    EXPECT_EQ(writes[0].rfind("pwrite64(", 0), 0u) << writes[0];
+    EXPECT_TRUE(ends_with(writes[0], "\", 9, 0) = 9")) << writes[0];
 }
 
 // A kill at the first or the second write into the demo leaves it wholly
@@ -505,7 +507,7 @@ TEST_F(out_safety, InPlaceEditOfVersionAndViewpointIsOneWrite)
 TEST_F(out_safety, KillAtTheInPlaceWriteLeavesTheDemoOldOrNew)
 {
     if (on_windows())
-        GTEST_SKIP() << "strace traces native programs only";
+        GTEST_SKIP() << "under wine strace would count wine's calls, not the program's";
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     const std::string calls = "write,pwrite64,writev,pwritev,pwritev2";
@@ -513,8 +515,8 @@ TEST_F(out_safety, KillAtTheInPlaceWriteLeavesTheDemoOldOrNew)
         SCOPED_TRACE("killed at write " + std::to_string(when));
         put("a.lmp", edit_before, in_time);
         run_options how;
-        how.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", path("a.lmp"), "-e", "trace=" + calls,
-                      "-e", "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(when)};
+        how.prefix = under_strace({"-o", "/dev/null", "-P", path("a.lmp"), "-e", "trace=" + calls, "-e",
+                                   "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(when)});
         run_result r = tavorin({"-ver", "1.9", "-viewer", "2", "a.lmp"}, how);
         const std::string now = read_file(path("a.lmp"));
         EXPECT_TRUE(now == edit_before || now == edit_after)

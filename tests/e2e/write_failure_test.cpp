@@ -117,6 +117,7 @@ TEST_F(write_failure, AtEveryOffsetOfOut)
             run_result r = tavorin(c.args, limit);
             expect_failed(r, c, EFBIG);
             EXPECT_FALSE(file_exists(path("out.lmp"))) << "incomplete Out left behind";
+            EXPECT_EQ(folder_entries(), (std::vector<std::string>{"in.lmp"})) << "a temporary left behind";
             expect_in_kept(c.in);
             std::remove(path("out.lmp").c_str());
         }

@@ -244,6 +244,13 @@ bool strace_usable()
     return usable;
 }
 
+std::vector<std::string> under_strace(const std::vector<std::string>& options)
+{
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+}
+
 bool on_windows()
 {
     const char* host = std::getenv("TAVORIN_HOST");

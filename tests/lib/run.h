@@ -54,6 +54,10 @@ std::string ran(const run_result& r);
 // True when strace runs here and may trace a child (it may be missing, or
 // tracing may be forbidden in a container).
 bool strace_usable();
+// The words that run the program under strace with these options. Leak
+// checks of a sanitizer build are off there: they do not work under a
+// tracer.
+std::vector<std::string> under_strace(const std::vector<std::string>& options);
 
 // True when the program under test is the Windows build ($TAVORIN_HOST is
 // "windows"), run through wine.
