@@ -168,6 +168,24 @@ TEST_F(out_safety, SignalsEndTheJobAndLeaveOutAsItWas)
     }
 }
 
+// Without an earlier Out, a signal leaves no Out at all.
+TEST_F(out_safety, SignalLeavesNoOutWhereThereWasNone)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX signals would reach wine, not the Windows build's console handler";
+    put("small.lmp", small, in_time);
+    bool sent = false;
+    run_options how;
+    how.stdout_room = static_cast<long long>(wait_line.size()) + 3;
+    const std::string folder = dir;
+    how.while_running = [&](int pid) { sent = signal_when_written(folder, pid, 1 << 20, SIGTERM); };
+    run_result r = tavorin(wait_args, how);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.code, 128 + SIGTERM) << ran(r);
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"small.lmp"}));
+    expect_file("small.lmp", small, in_time);
+}
+
 // A closed pipe on standard output: the first dot raises SIGPIPE.
 TEST_F(out_safety, ClosedPipeOnStandardOutputEndsTheJob)
 {
@@ -321,6 +339,8 @@ TEST_F(out_safety, ReadOnlyOutAndFolderOutAreRefused)
 // and the FIFO is neither replaced nor given In's time.
 TEST_F(out_safety, FifoAsOutIsWrittenDirectly)
 {
+    if (on_windows())
+        GTEST_SKIP() << "a FIFO is a POSIX file: the Windows build cannot open one to learn what it is";
     put("in.lmp", chop_in, in_time);
     ASSERT_EQ(mkfifo(path("out.lmp").c_str(), 0644), 0);
     std::string received;
