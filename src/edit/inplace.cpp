@@ -46,7 +46,7 @@ bool edit_one(const std::string& path, const std::string& found, const options& 
     const bool opened = file.is_open() && file.status(status) && status.regular && !status.read_only;
     load_result result;
     if (opened)
-        result = load_demo(file, status, found, o.tic_size);
+        result = load_demo(file, status, found, o.tic_size, load_scope::header);
     if (!opened || result.outcome == load_outcome::unreadable) {
         std::printf("Cannot open LMP file - \"%s\"\n", shown.c_str());
         return false;

@@ -129,5 +129,9 @@ void host_remove(const std::string& path);
 std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t out_offset,
                        std::int64_t count, bool& read_failed);
 
+// The same through a buffer of the program's own, for either host.
+std::int64_t host_copy_buffered(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count,
+                                bool& read_failed);
+
 // True when both names lead to one existing file.
 bool host_same_file(const std::string& a, const std::string& b);

@@ -39,6 +39,12 @@ struct load_result {
     int error = 0;        // the system error of an unreadable file
 };
 
+// How much of a demo a job reads: the in-place edit needs only the header
+// (its counts then take no footer into account); every other job reads
+// the tail too, where the demo's last byte and any footer stand.
+enum class load_scope { header, whole };
+
 // Read and validate the header of an open demo and work out its counts.
 // name goes into the message of a file too short for its header.
-load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size);
+load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size,
+                      load_scope scope = load_scope::whole);

@@ -39,7 +39,8 @@ void count_tics(demo& d)
 
 }  // namespace
 
-load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size)
+load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size,
+                      load_scope scope)
 {
     demo d;
     const std::int64_t got = file.read_at(d.header, sizeof d.header, 0);
@@ -57,7 +58,7 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
     d.file_size = status.size;
     d.end = status.size;
     d.mtime = status.mtime;
-    if (status.size > d.header_size()) {
+    if (scope == load_scope::whole && status.size > d.header_size()) {
         // The tail: where the demo's last byte and any footer stand.
         const std::int64_t from = std::max<std::int64_t>(d.header_size(), status.size - max_tail);
         std::string tail(static_cast<std::size_t>(status.size - from), '\0');

@@ -64,6 +64,23 @@ host_file open_existing(const std::string& path, int flags)
     return host_file(fd);
 }
 
+// All count bytes, at offset or, for -1, at the file's own position.
+bool write_all(int fd, const void* data, std::size_t count, std::int64_t offset)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = offset < 0 ? ::write(fd, bytes + done, count - done)
+                                       : pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 struct dir_closer {
     void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -77,29 +94,6 @@ bool is_regular_entry(DIR* dir, const dirent* entry)
     // A link or a file system that does not say: ask the file.
     struct stat st;
     return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
-// Copy through a buffer of our own.
-std::int64_t copy_buffered(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count,
-                           bool& read_failed)
-{
-    constexpr std::size_t block = 1 << 20;
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block]);
-    std::int64_t moved = 0;
-    while (moved < count) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, block));
-        const std::int64_t got = in.read_at(buffer.get(), n, in_offset + moved);
-        if (got <= 0) {
-            read_failed = true;
-            if (got == 0)
-                errno = 0;
-            break;
-        }
-        if (!out.write(buffer.get(), static_cast<std::size_t>(got)))
-            break;
-        moved += got;
-    }
-    return moved;
 }
 
 #if defined(__linux__)
@@ -140,7 +134,7 @@ std::int64_t copy_mapped(const host_file& in, std::int64_t in_offset, host_file&
         const auto length = static_cast<std::size_t>(at - base + n);
         void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_of(in.handle()), base);
         if (map == MAP_FAILED)  // not a file that maps: read it instead
-            return moved + copy_buffered(in, at, out, count - moved, read_failed);
+            return moved + host_copy_buffered(in, at, out, count - moved, read_failed);
         const bool written = out.write(static_cast<const unsigned char*>(map) + (at - base), static_cast<std::size_t>(n));
         const int error = errno;
         munmap(map, length);
@@ -154,15 +148,6 @@ std::int64_t copy_mapped(const host_file& in, std::int64_t in_offset, host_file&
 #endif
 
 }  // namespace
-
-host_file& host_file::operator=(host_file&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.release();
-    }
-    return *this;
-}
 
 std::int64_t host_file::read_at(void* data, std::size_t count, std::int64_t offset) const
 {
@@ -183,32 +168,12 @@ std::int64_t host_file::read_at(void* data, std::size_t count, std::int64_t offs
 
 bool host_file::write_at(const void* data, std::size_t count, std::int64_t offset)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = pwrite(fd_of(handle_), bytes + done, count - done, static_cast<off_t>(offset + done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return write_all(fd_of(handle_), data, count, offset);
 }
 
 bool host_file::write(const void* data, std::size_t count)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd_of(handle_), bytes + done, count - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return write_all(fd_of(handle_), data, count, -1);
 }
 
 bool host_file::status(file_status& status) const
@@ -416,7 +381,7 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
     return copy_mapped(in, in_offset, out, count, read_failed);
 #else
     (void)out_offset;
-    return copy_buffered(in, in_offset, out, count, read_failed);
+    return host_copy_buffered(in, in_offset, out, count, read_failed);
 #endif
 }
 
