@@ -1,9 +1,11 @@
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "edit/job.h"
+#include "lib/demo_bytes.h"
 #include "host/host.h"
 #include "lmp/demo.h"
 #include "report/report.h"
@@ -11,15 +13,30 @@
 
 namespace {
 
-using unit::bytes_of;
-using unit::new_header;
-using unit::old_header;
+using testlib::bytes;
+
+// A 13-byte header (version 1.9, E1M1, recorded by Green) with these
+// players present; the 7-byte header likewise.
+std::string header(std::array<int, 4> players = {1, 0, 0, 0})
+{
+    testlib::header13 h;
+    h.players = players;
+    return testlib::bytes_of(h);
+}
+
+std::string old_header(std::array<int, 4> players)
+{
+    testlib::header7 h;
+    h.players = players;
+    return testlib::bytes_of(h);
+}
 
 class load_demo_test : public unit::scratch_test {
 protected:
     // Load bytes written to a file of the scratch folder, as the listing
     // and the jobs open it.
-    load_result load(const std::string& bytes, int tic_size = doom_tic_size)
+    load_result load(const std::string& bytes, int tic_size = doom_tic_size,
+                     load_scope scope = load_scope::whole)
     {
         write_file("NAME.LMP", bytes);
         const host_file file = host_open_read(path("NAME.LMP"));
@@ -28,12 +45,12 @@ protected:
         EXPECT_TRUE(file.status(status));
         EXPECT_TRUE(status.regular);
         EXPECT_EQ(status.size, static_cast<std::int64_t>(bytes.size()));
-        return load_demo(file, status, "NAME.LMP", tic_size);
+        return load_demo(file, status, "NAME.LMP", tic_size, scope);
     }
 };
 
-const std::string four_players = new_header({1, 1, 1, 1});
-const std::string two_old = bytes_of({2, 1, 3, 1, 1, 0, 0});
+const std::string four_players = header({1, 1, 1, 1});
+const std::string two_old = bytes({2, 1, 3, 1, 1, 0, 0});
 
 }  // namespace
 
@@ -48,18 +65,18 @@ TEST_F(load_demo_test, derives_the_counts_from_the_size)
         bool ends_with_marker;
     };
     const row rows[] = {
-        {new_header() + std::string(400, 1) + "\x80", 4, 100, 0, 4, true},
-        {new_header() + std::string(402, 1) + "\x80", 4, 100.5, 2, 4, true},
-        {new_header() + std::string(401, 1) + "\x80", 4, 100.25, 3, 4, true},
-        {new_header() + "\x80", 4, 0, 0, 4, true},
+        {header() + std::string(400, 1) + "\x80", 4, 100, 0, 4, true},
+        {header() + std::string(402, 1) + "\x80", 4, 100.5, 2, 4, true},
+        {header() + std::string(401, 1) + "\x80", 4, 100.25, 3, 4, true},
+        {header() + "\x80", 4, 0, 0, 4, true},
         // no end marker: the last byte counts as one all the same
-        {new_header() + std::string(8, 1), 4, 1.75, 1, 4, false},
+        {header() + std::string(8, 1), 4, 1.75, 1, 4, false},
         // header only: one byte short of an empty demo
-        {new_header(), 4, -0.25, 5, 4, false},
+        {header(), 4, -0.25, 5, 4, false},
         {four_players + std::string(1601, 1) + "\x80", 4, 100.0625, 15, 16, true},
         {four_players + std::string(1601, 1) + "\x80", 6, 1601.0 / 24, 7, 24, true},
         {four_players, 6, -1.0 / 24, 25, 24, false},
-        {bytes_of({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1}) + std::string(48, 1) + "\x80", 6, 4, 0, 12, true},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1}) + std::string(48, 1) + "\x80", 6, 4, 0, 12, true},
         {two_old + std::string(12000, 1) + "\x80", 4, 1500, 0, 8, true},
         {two_old, 4, -1.0 / 8, 9, 8, false},
     };
@@ -76,12 +93,18 @@ TEST_F(load_demo_test, derives_the_counts_from_the_size)
         EXPECT_EQ(d.ends_with_marker, r.ends_with_marker);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.header), d.header_size()),
                   r.bytes.substr(0, d.header_size()));
+        // The in-place edit reads the header alone; a demo without a footer
+        // counts the same.
+        const load_result header_only = load(r.bytes, r.tic_size, load_scope::header);
+        ASSERT_EQ(header_only.outcome, load_outcome::loaded);
+        EXPECT_EQ(header_only.loaded.tick, r.tick);
+        EXPECT_EQ(header_only.loaded.missing, r.missing);
     }
 }
 
 TEST_F(load_demo_test, a_last_tic_byte_of_128_reads_as_the_end_marker)
 {
-    const load_result result = load(new_header() + unit::tic_data(3, 4, 128));
+    const load_result result = load(header() + testlib::tics(3, 4, 1, true));
     ASSERT_EQ(result.outcome, load_outcome::loaded);
     EXPECT_TRUE(result.loaded.ends_with_marker);
     EXPECT_EQ(result.loaded.tick, 2.75);
@@ -97,7 +120,7 @@ TEST_F(load_demo_test, picks_the_layout_by_the_first_byte)
     EXPECT_EQ(present_players(old_one.loaded), "Green, Indigo");
 
     // 4 is a skill: the old layout; 5 is not, and fails as a version.
-    const load_result skill_4 = load(bytes_of({4, 1, 1, 1, 0, 0, 0, 0x80}));
+    const load_result skill_4 = load(bytes({4, 1, 1, 1, 0, 0, 0, 0x80}));
     ASSERT_EQ(skill_4.outcome, load_outcome::loaded);
     EXPECT_FALSE(skill_4.loaded.is_new());
 
@@ -115,12 +138,12 @@ TEST_F(load_demo_test, rejects_short_files_and_bad_headers_with_their_message)
     };
     const row rows[] = {
         {"", "File must have at least 13 bytes - \"NAME.LMP\"\n"},
-        {bytes_of({3, 1, 1, 1, 0}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
-        {bytes_of({4, 1, 1, 1}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
+        {bytes({3, 1, 1, 1, 0}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
+        {bytes({4, 1, 1, 1}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
         {std::string(12, 109), "File must have at least 13 bytes - \"NAME.LMP\"\n"},
         {std::string(1, 5) + std::string(12, 1), "Invalid LMP version number, offset 0 - \"5\"\n"},
-        {bytes_of({109, 2, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x80}), "Invalid episode, offset 2 - \"5\"\n"},
-        {bytes_of({2, 1, 1, 0, 0, 0, 0, 0x80}), "No active player found! Offset 3, 4, 5, 6.\n"},
+        {bytes({109, 2, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x80}), "Invalid episode, offset 2 - \"5\"\n"},
+        {bytes({2, 1, 1, 0, 0, 0, 0, 0x80}), "No active player found! Offset 3, 4, 5, 6.\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.message);
@@ -135,7 +158,7 @@ TEST_F(load_demo_test, a_failed_read_makes_the_file_unreadable)
 {
     host_file file = host_open_write(path("w.lmp"));
     ASSERT_TRUE(file.is_open());
-    const std::string bytes = new_header() + "\x80";
+    const std::string bytes = header() + "\x80";
     ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
     file_status status;
     ASSERT_TRUE(file.status(status));
@@ -152,8 +175,8 @@ TEST_F(load_demo_test, present_players_names_them_in_player_order)
     };
     const row rows[] = {
         {four_players, "Green, Indigo, Brown, Red"},
-        {bytes_of({109, 2, 1, 1, 0, 0, 0, 0, 3, 0, 0, 0, 1}), "Red"},
-        {bytes_of({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0}), "Indigo, Brown"},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 3, 0, 0, 0, 1}), "Red"},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0}), "Indigo, Brown"},
         {old_header({1, 0, 0, 1}), "Green, Red"},
     };
     for (const row& r : rows) {

@@ -141,42 +141,4 @@ std::string scratch_test::stdout_of(const std::function<void()>& run) const
     return bytes;
 }
 
-std::string bytes_of(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (const int v : values)
-        bytes += static_cast<char>(v);
-    return bytes;
-}
-
-std::string new_header(std::initializer_list<int> present)
-{
-    std::string h = bytes_of({109, 2, 1, 1, 0, 0, 0, 0, 0});
-    for (const int p : present)
-        h += static_cast<char>(p);
-    return h;
-}
-
-std::string old_header(std::initializer_list<int> present)
-{
-    std::string h = bytes_of({2, 1, 1});
-    for (const int p : present)
-        h += static_cast<char>(p);
-    return h;
-}
-
-std::string tic_data(int count, int size, int last)
-{
-    std::string bytes;
-    for (int i = 0; i < count; i++) {
-        std::string tic(static_cast<std::size_t>(size), '\x02');
-        tic[0] = static_cast<char>(i + 1);
-        if (size > 2)
-            tic[2] = '\x03';
-        tic[static_cast<std::size_t>(size) - 1] = static_cast<char>(last);
-        bytes += tic;
-    }
-    return bytes;
-}
-
 }  // namespace unit

@@ -1,13 +1,12 @@
-// What the unit tests share: a scratch folder of their own for every file
-// they make, checked file helpers, standard output caught in a file of
-// that folder, and demo bytes. Everything here works the same on POSIX
-// and on Windows.
+// What the unit tests share beyond the demo bytes of the test library: a
+// scratch folder of their own for every file they make, checked file
+// helpers, and standard output caught in a file of that folder. Everything
+// here works the same on POSIX and on Windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,18 +38,5 @@ protected:
 
     std::string dir;  // no trailing separator
 };
-
-// Bytes from a list of values 0 to 255.
-std::string bytes_of(std::initializer_list<int> values);
-
-// A 13-byte header: version 1.9, skill 3, E1M1, recorded by Green, with
-// the given players present.
-std::string new_header(std::initializer_list<int> present = {1, 0, 0, 0});
-// A 7-byte header: skill 3, E1M1, with the given players present.
-std::string old_header(std::initializer_list<int> present = {1, 0, 0, 0});
-
-// count tic records of size bytes: the first byte of each is its number
-// (from 1), the middle bytes 2 and 3, and the last byte last.
-std::string tic_data(int count, int size, int last = 4);
 
 }  // namespace unit

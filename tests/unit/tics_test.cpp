@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,12 +9,25 @@
 #include "edit/output.h"
 #include "edit/tics.h"
 #include "host/host.h"
+#include "lib/demo_bytes.h"
 #include "scratch.h"
 
 namespace {
 
-using unit::new_header;
-using unit::tic_data;
+// A 13-byte header (version 1.9, E1M1, recorded by Green) with these
+// players present.
+std::string header(std::array<int, 4> players = {1, 0, 0, 0})
+{
+    testlib::header13 h;
+    h.players = players;
+    return testlib::bytes_of(h);
+}
+
+// count tics of size bytes, none ending in 128 unless last_128.
+std::string tic_data(int count, int size, bool last_128 = false)
+{
+    return testlib::tics(count, size, 1, last_128);
+}
 
 // A time with whole 100-nanosecond ticks, which every host keeps.
 const file_time stamp = {1300000000, 123456700};
@@ -48,7 +62,7 @@ protected:
     std::string copied(const std::string& tics, double count)
     {
         demo_in in;
-        load(new_header() + tics, in);
+        load(header() + tics, in);
         demo_out out;
         EXPECT_TRUE(out.open(path("out.lmp")));
         EXPECT_TRUE(copy_tics(count, in, out));
@@ -89,7 +103,7 @@ TEST_F(tics_test, copy_tics_drops_the_end_marker_of_a_partial_last_tic)
 
 TEST_F(tics_test, copy_tics_keeps_a_last_tic_byte_of_128)
 {
-    const std::string ten = tic_data(10, 4, 128) + "\x80";
+    const std::string ten = tic_data(10, 4, true) + "\x80";
     EXPECT_EQ(copied(ten, 10), ten.substr(0, 40));
     EXPECT_EQ(copied(ten, 3), ten.substr(0, 12));
     // Only In's own final byte is dropped.
@@ -117,7 +131,7 @@ TEST_F(tics_test, copy_tics_goes_on_from_in_position)
 {
     const std::string big = tic_data(50000, 4) + "\x80";
     demo_in in;
-    load(new_header() + big, in);
+    load(header() + big, in);
     demo_out out;
     ASSERT_TRUE(out.open(path("out.lmp")));
     EXPECT_TRUE(copy_tics(3, in, out));
@@ -131,13 +145,13 @@ TEST_F(tics_test, write_wait_completes_a_partial_tic_then_appends_idle_tics)
 {
     // missing 3, 0 and 0; a demo that ends right after its header has no
     // partial tic.
-    const std::string partial = new_header() + "\x01\x80";
-    const std::string whole = new_header() + tic_data(2, 4) + "\x80";
+    const std::string partial = header() + "\x01\x80";
+    const std::string whole = header() + tic_data(2, 4) + "\x80";
     EXPECT_EQ(waited(partial, 35), std::string(3 + 34 * 4, '\0'));
     EXPECT_EQ(waited(whole, 35), std::string(140, '\0'));
     EXPECT_EQ(waited(whole, 1.5), std::string(8, '\0'));
-    EXPECT_EQ(waited(new_header(), 2), std::string(8, '\0'));
-    EXPECT_EQ(waited(new_header({1, 1, 1, 1}) + "\x80", 40000), std::string(640000, '\0'));
+    EXPECT_EQ(waited(header(), 2), std::string(8, '\0'));
+    EXPECT_EQ(waited(header({1, 1, 1, 1}) + "\x80", 40000), std::string(640000, '\0'));
 }
 
 TEST_F(tics_test, demo_out_puts_a_complete_demo_in_place_and_leaves_no_temporary)
