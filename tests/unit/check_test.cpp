@@ -25,16 +25,15 @@ const std::vector<int> good7 = {2, 1, 1, 1, 0, 0, 0};
 void expect_rows(const std::vector<int>& good, const header_layout& layout, const std::vector<row>& rows)
 {
     for (const row& r : rows) {
-        unsigned char header[max_header_size] = {};
-        for (std::size_t i = 0; i < good.size(); i++)
-            header[i] = static_cast<unsigned char>(good[i]);
+        std::vector<unsigned char> header(good.begin(), good.end());
+        header.resize(max_header_size);
         std::string trace;
         for (const auto& [offset, value] : r.set) {
-            header[offset] = static_cast<unsigned char>(value);
+            header.at(offset) = static_cast<unsigned char>(value);
             trace += " [" + std::to_string(offset) + "]=" + std::to_string(value);
         }
         SCOPED_TRACE(trace);
-        const std::optional<std::string> verdict = check_header(header, layout);
+        const std::optional<std::string> verdict = check_header(header.data(), layout);
         if (r.message)
             EXPECT_EQ(verdict, std::optional<std::string>(r.message));
         else
