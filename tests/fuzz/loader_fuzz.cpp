@@ -1,8 +1,9 @@
 // Fuzz target: the loader, the validation and the report on arbitrary
 // bytes. The bytes become a demo file in a scratch folder, which is loaded
 // as the listing loads it, with 4- and 6-byte inputs, reported when
-// accepted, and loaded once more as a file-to-file job loads it, which
-// must reject exactly what the listing rejects.
+// accepted, loaded as the in-place edit loads it (the header alone), and
+// loaded once more as a file-to-file job loads it, which must reject
+// exactly what the listing rejects.
 #include <fcntl.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -117,6 +118,15 @@ load_result list_once(const std::uint8_t* data, std::size_t size, int tic)
     } else {
         check_loaded(result.loaded, data, size, tic);
         display(result.loaded, "fuzz.lmp");
+    }
+    // The in-place edit reads the header alone: the same verdict, and for
+    // a demo without a footer the same counts.
+    const load_result header = load_demo(file, status, "fuzz.lmp", tic, load_scope::header);
+    FUZZ_CHECK(header.outcome == result.outcome && header.message == result.message);
+    if (result.outcome == load_outcome::loaded && result.loaded.footer.empty()) {
+        const demo& h = header.loaded;
+        FUZZ_CHECK(h.players == result.loaded.players && h.tic_bytes == result.loaded.tic_bytes);
+        FUZZ_CHECK(h.tick == result.loaded.tick && h.missing == result.loaded.missing);
     }
     return result;
 }
