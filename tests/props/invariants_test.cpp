@@ -32,6 +32,10 @@ namespace {
 const mtime in_time{1300000000, 987654321};
 const mtime old_out_time{1100000000, 5};
 
+// Valid versions of -ver and -convert, and the digit each one writes.
+const char* const target_versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
+const int target_digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
+
 std::string trace(int c, const demo& d)
 {
     return "seed " + std::to_string(props::seed()) + ", case " + std::to_string(c) + ": " + d.describe();
@@ -202,13 +206,11 @@ TEST_F(invariants, jobs_write_the_tics_they_name)
             args = {"-wait", std::to_string(k), "in.lmp", "out.lmp"};
             want = d.header + d.tics + zeros(d.missing()) + zeros((k - (d.partial() ? 1 : 0)) * tb) + end_marker;
         } else {
-            static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
-            static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
             const int v = random.below(9);
             args = {"-convert", "in.lmp", "out.lmp"};
             if (v < 8)
-                args.push_back(versions[v]);
-            const int digit = v < 8 ? digits[v] : 9;
+                args.push_back(target_versions[v]);
+            const int digit = v < 8 ? target_digits[v] : 9;
             want = bytes_of(converted(header7_of(d.header), 100 + digit)) + d.tics + end_marker;
         }
         put_in(d);
@@ -266,8 +268,6 @@ int next_present(const std::string& f, int r)
 // bytes 0 and 8 of a valid 13-byte demo ever change, to what was asked.
 TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
 {
-    static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
-    static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
     props::demo_shape new_only;
     new_only.old_layout = false;
     props::demo_shape old_only;
@@ -300,7 +300,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
         const int viewer = random.below(6);  // 0 none, 5 cycle, else a player
         std::vector<std::string> ver_args, viewer_args;
         if (v < 8)
-            ver_args = {"-ver", versions[v]};
+            ver_args = {"-ver", target_versions[v]};
         if (viewer == 5)
             viewer_args = {"-viewer"};
         else if (viewer > 0 || v == 8)
@@ -325,7 +325,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
             if (f.valid13) {
                 processed++;
                 if (v < 8)
-                    want[0] = static_cast<char>(100 + digits[v]);
+                    want[0] = static_cast<char>(100 + target_digits[v]);
                 const int rec = f.bytes[8];
                 const int t = option == 10 ? next_present(f.bytes, rec) : option - 1;
                 if (option != 0 && f.bytes[9 + t] == 1)
