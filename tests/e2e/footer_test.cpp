@@ -6,6 +6,7 @@
 #include "harness.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
