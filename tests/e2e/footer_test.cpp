@@ -94,29 +94,10 @@ std::string single(const std::string& tics_line, const std::string& duration, co
     return report13(name, "Single", "Green", tics_line, duration);
 }
 
-std::string ran(const run_result& r)
-{
-    return "exit " + std::to_string(r.code) + "\nstdout: " + r.out + "\nstderr: " + r.err;
-}
-
-std::string zeros(std::size_t n)
-{
-    return std::string(n, '\0');
-}
-
 class footer : public temp_dir_test {
 protected:
-    void put_in(const std::string& bytes, const std::string& name = "in.lmp")
-    {
-        write_file(path(name), bytes);
-        set_mtime(path(name), in_time);
-    }
-
-    void expect_in_kept(const std::string& bytes, const std::string& name = "in.lmp")
-    {
-        EXPECT_TRUE(get_mtime(path(name)) == in_time) << name << "'s time changed";
-        EXPECT_EQ(read_file(path(name)), bytes) << name << " changed";
-    }
+    void put_in(const std::string& bytes) { put("in.lmp", bytes, in_time); }
+    void expect_in_kept(const std::string& bytes) { expect_file("in.lmp", bytes, in_time); }
 
     void expect_listing(const std::vector<std::string>& args, const std::string& out)
     {
@@ -254,9 +235,9 @@ TEST_F(footer, jobs_write_their_demo_then_the_footer_unchanged)
     // Tic bytes of 128 at the start of records before the end marker.
     const std::string t128 = std::string("\x80\1\2\3\x80\x80\x80\x80", 8) + tics(3, 4);
 
-    const std::string sq = std::string(1, square) + " \"in.lmp\" " + guillemet + " \"out.lmp\" : ";
-    const std::string cut_done = " ...... [done]\n";
-    const std::string done = " ..... [done]\n";
+    auto line = [](const std::string& texts, const std::string& dots) {
+        return progress("in.lmp", "out.lmp", texts) + dots;
+    };
     struct row {
         const char* what;
         std::string in;
@@ -267,37 +248,37 @@ TEST_F(footer, jobs_write_their_demo_then_the_footer_unchanged)
     std::vector<row> rows;
     for (const std::string& f : {pwad_footer, text_footer}) {
         const std::string in = head + t + marker + f;
-        rows.push_back({"-cut 10 20", in, {"-cut", "10", "20"}, sq + "00:00:01 to 00:00:01" + cut_done,
+        rows.push_back({"-cut 10 20", in, {"-cut", "10", "20"}, line("00:00:01 to 00:00:01", cut_done),
                         head + first(9) + last_from(21) + marker + f});
-        rows.push_back({"-cut all", in, {"-cut", "1", "100"}, sq + "00:00:01 to 00:00:03" + cut_done,
+        rows.push_back({"-cut all", in, {"-cut", "1", "100"}, line("00:00:01 to 00:00:03", cut_done),
                         head + marker + f});
-        rows.push_back({"-chop 30", in, {"-chop", "30"}, sq + "00:00:02 to 00:00:03" + done,
+        rows.push_back({"-chop 30", in, {"-chop", "30"}, line("00:00:02 to 00:00:03", done),
                         head + first(70) + marker + f});
-        rows.push_back({"-chop all", in, {"-chop", "100"}, sq + "00:00:00 to 00:00:03" + done, head + marker + f});
-        rows.push_back({"-wait 35", in, {"-wait", "35"}, sq + "adding 00:00:01" + done,
+        rows.push_back({"-chop all", in, {"-chop", "100"}, line("00:00:00 to 00:00:03", done), head + marker + f});
+        rows.push_back({"-wait 35", in, {"-wait", "35"}, line("adding 00:00:01", done),
                         head + t + zeros(140) + marker + f});
-        rows.push_back({"-wait 1.5", in, {"-wait", "1.5"}, sq + "adding 00:00:01" + done,
+        rows.push_back({"-wait 1.5", in, {"-wait", "1.5"}, line("adding 00:00:01", done),
                         head + t + zeros(8) + marker + f});
         rows.push_back({"-convert", head7 + t + marker + f, {"-convert"},
-                        "Converting \"in.lmp\" " + std::string(1, guillemet) + " \"out.lmp\" v1.9 .... [done]\n",
+                        converting("in.lmp", "out.lmp", 9) + convert_done,
                         new_head + t + marker + f});
     }
     const std::string in2 = head2 + t2 + marker + text_footer;
     // The partial last tic is completed as the first idle tic.
-    rows.push_back({"-wait 1, partial last tic", in2, {"-wait", "1"}, sq + "adding 00:00:01" + done,
+    rows.push_back({"-wait 1, partial last tic", in2, {"-wait", "1"}, line("adding 00:00:01", done),
                     head2 + t2 + zeros(4) + marker + text_footer});
-    rows.push_back({"-wait 2, partial last tic", in2, {"-wait", "2"}, sq + "adding 00:00:01" + done,
+    rows.push_back({"-wait 2, partial last tic", in2, {"-wait", "2"}, line("adding 00:00:01", done),
                     head2 + t2 + zeros(12) + marker + text_footer});
     // The last pass reads the partial tic and the end marker and stops
     // there; the end marker is not copied as a tic.
-    rows.push_back({"-cut 10 10, partial last tic", in2, {"-cut", "10", "10"}, sq + "00:00:01 to 00:00:01" + cut_done,
+    rows.push_back({"-cut 10 10, partial last tic", in2, {"-cut", "10", "10"}, line("00:00:01 to 00:00:01", cut_done),
                     head2 + t2.substr(0, 72) + t2.substr(80) + marker + text_footer});
-    rows.push_back({"-chop 0.5, partial last tic", in2, {"-chop", "0.5"}, sq + "00:00:01 to 00:00:01" + done,
+    rows.push_back({"-chop 0.5, partial last tic", in2, {"-chop", "0.5"}, line("00:00:01 to 00:00:01", done),
                     head2 + t2.substr(0, 80) + marker + text_footer});
     rows.push_back({"-heretic -chop 2", head + t6 + marker + pwad_footer, {"-heretic", "-chop", "2"},
-                    sq + "00:00:01 to 00:00:01" + done, head + t6.substr(0, 48) + marker + pwad_footer});
+                    line("00:00:01 to 00:00:01", done), head + t6.substr(0, 48) + marker + pwad_footer});
     rows.push_back({"-chop 1, tic bytes of 128", head + t128 + marker + pwad_footer, {"-chop", "1"},
-                    sq + "00:00:01 to 00:00:01" + done, head + t128.substr(0, 16) + marker + pwad_footer});
+                    line("00:00:01 to 00:00:01", done), head + t128.substr(0, 16) + marker + pwad_footer});
 
     for (const row& r : rows) {
         std::vector<std::string> args = r.args;
@@ -309,8 +290,7 @@ TEST_F(footer, jobs_write_their_demo_then_the_footer_unchanged)
         EXPECT_EQ(res.out, r.line);
         EXPECT_EQ(res.err, "");
         ASSERT_TRUE(file_exists(path("out.lmp"))) << ran(res);
-        EXPECT_EQ(read_file(path("out.lmp")), r.out);
-        EXPECT_TRUE(get_mtime(path("out.lmp")) == in_time);
+        expect_file("out.lmp", r.out, in_time);
         expect_in_kept(r.in);
         std::remove(path("out.lmp").c_str());
     }
@@ -366,7 +346,7 @@ TEST_F(footer, wait_limit_counts_the_footer)
         res = tavorin({"-wait", std::to_string(r.n), "in.lmp", "out.lmp"}, 4096);
         EXPECT_EQ(res.code, 3) << ran(res);
         EXPECT_EQ(res.out.find("Tics cannot"), std::string::npos) << ran(res);
-        EXPECT_EQ(res.err.rfind("Unable to write destination file: ", 0), 0u) << ran(res);
+        EXPECT_EQ(res.err.rfind(write_error_start, 0), 0u) << ran(res);
         EXPECT_FALSE(file_exists(path("out.lmp")));
         expect_in_kept(r.in);
     }
@@ -383,8 +363,7 @@ TEST_F(footer, version_and_viewpoint_changes_leave_the_footer)
         put_in(in);
         run_result res = tavorin({"-ver", "1.6", "-viewer", "2", "in.lmp"});
         EXPECT_EQ(res.code, 0) << ran(res);
-        EXPECT_EQ(read_file(path("in.lmp")), want);
-        EXPECT_TRUE(get_mtime(path("in.lmp")) == in_time);
+        expect_file("in.lmp", want, in_time);
     }
 }
 

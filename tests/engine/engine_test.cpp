@@ -443,7 +443,7 @@ std::string footer_lines(const std::string& footer, bool pwad, const std::string
     };
     std::string lines = "Footer        : " + std::to_string(footer.size()) + " bytes\n";
     if (pwad) {
-        e2e::write_file(scratch, footer);
+        testlib::write_file(scratch, footer);
         std::string port, cmdline, features;
         if (wad::read_lump(scratch, "PORTNAME", port) && !trimmed(port).empty())
             lines += "Source port   : " + trimmed(port) + "\n";
@@ -463,9 +463,9 @@ std::string footer_lines(const std::string& footer, bool pwad, const std::string
     return lines + "Command line  : " + rest + "\n";
 }
 
-class recorded_test : public e2e::temp_dir_test, public ::testing::WithParamInterface<recorder> {
+class recorded_test : public testlib::temp_dir_test, public ::testing::WithParamInterface<recorder> {
 protected:
-    const e2e::mtime stamp{1234567890, 123456789};
+    const testlib::mtime stamp{1234567890, 123456789};
     std::string dsda;      // plays every demo
     std::string recorder;  // the engine that recorded it
     std::string iwad;
@@ -516,7 +516,7 @@ protected:
         recorded = bytes;
         ASSERT_GT(recorded.size(), 14u);
         ASSERT_EQ(recorded.substr(9, 4), std::string("\1\0\0\0", 4)) << "one player expected";
-        put("rec.lmp", recorded);
+        put("rec.lmp", recorded, stamp);
         engine_run run = play("rec.lmp", true);
         ASSERT_GT(run.tics, 30) << run.output;
         tics = run.tics;
@@ -528,12 +528,6 @@ protected:
             ASSERT_EQ(footer.substr(0, 4), "PWAD");
         else
             ASSERT_EQ(footer.back(), '\n');
-    }
-
-    void put(const std::string& name, const std::string& bytes)
-    {
-        e2e::write_file(path(name), bytes);
-        e2e::set_mtime(path(name), stamp);
     }
 
     // dsda-doom's run of a demo, with the IWAD or with none given.
@@ -565,7 +559,7 @@ protected:
     // The program's listing: count tics and the footer's lines.
     void expect_listed(const std::string& name, int count)
     {
-        e2e::run_result r = tavorin({name});
+        testlib::run_result r = tavorin({name});
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(game_tics(r.out), count) << r.out;
         const std::string lines = footer_lines(footer, GetParam().pwad, path("footer.wad"));
@@ -606,7 +600,7 @@ TEST_P(recorded_test, every_job_keeps_the_footer)
         const std::string out = "out" + std::to_string(i) + ".lmp";
         SCOPED_TRACE(args[0] + " " + args[1] + (args.size() > 2 ? " " + args[2] : ""));
         args.insert(args.end(), {"rec.lmp", out});
-        e2e::run_result r = tavorin(args);
+        testlib::run_result r = tavorin(args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         const std::string bytes = read_file(path(out));
         const std::size_t end = 13 + 4 * static_cast<std::size_t>(jobs[i].tics);
@@ -616,14 +610,14 @@ TEST_P(recorded_test, every_job_keeps_the_footer)
         expect_plays(out, jobs[i].tics);
         expect_listed(out, jobs[i].tics);
     }
-    EXPECT_EQ(first_difference(read_file(path("rec.lmp")), recorded), "");
+    EXPECT_TRUE(same_bytes(read_file(path("rec.lmp")), recorded));
 
     // -ver and -viewer write their bytes alone and leave the footer.
     std::string want = recorded;
     want[0] = '\x6a';
-    e2e::run_result r = tavorin({"-ver", "1.6", "-viewer", "1", "rec.lmp"});
+    testlib::run_result r = tavorin({"-ver", "1.6", "-viewer", "1", "rec.lmp"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(first_difference(read_file(path("rec.lmp")), want), "");
+    EXPECT_TRUE(same_bytes(read_file(path("rec.lmp")), want));
     expect_plays("rec.lmp", n);
     expect_listed("rec.lmp", n);
 }
