@@ -1,7 +1,8 @@
 // Invariants of the jobs over many generated demos: both layouts, one to
 // four players, 4- and 6-byte inputs, partial last tics, tic bytes of 128
-// anywhere, footers after the end marker. A failure names the seed, the case and the demo, so that it
-// repeats (TAVORIN_PROPS_SEED and TAVORIN_PROPS_CASES try others).
+// anywhere, footers after the end marker. A failure names the seed, the
+// case and the demo, so that it repeats (TAVORIN_PROPS_SEED and
+// TAVORIN_PROPS_CASES try others).
 #include "demo_gen.h"
 #include "lib/fixture.h"
 
