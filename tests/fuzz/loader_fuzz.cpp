@@ -91,6 +91,8 @@ void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int
     // The demo's own bytes, then the footer, make the file.
     FUZZ_CHECK(d.end >= d.header_size() && d.end <= file_size);
     FUZZ_CHECK(d.end + static_cast<std::int64_t>(d.footer.size()) == file_size);
+    FUZZ_CHECK(d.footer.empty() ||
+               (d.ends_with_marker && std::memcmp(d.footer.data(), data + d.end, d.footer.size()) == 0));
     FUZZ_CHECK(d.ends_with_marker ==
                (d.end > d.header_size() && data[d.end - 1] == static_cast<std::uint8_t>(end_marker)));
     // The tic count and the bytes a partial last tic lacks.
