@@ -76,7 +76,8 @@ TEST_F(cmdline, usage_text_for_no_argument_and_every_help_option)
              {"-heretic", "/?"},
              {"-ver", "1.9", "-help"},
              {"-viewer", "-h"},       // -h is no viewer number: the walk reads it
-             {"-viewer", "2", "/h"}})
+             {"-viewer", "2", "/h"},
+             {"--help"}, {"a", "--help", "b"}})
         cases.push_back({args, usage, 0});
     run_cases(cases);
 }
@@ -96,10 +97,18 @@ TEST_F(cmdline, usage_text_has_eighteen_lines_and_names_the_program)
     EXPECT_EQ(lines[1], "Copyright (c) 2026 The Tavorin developers, MIT License");
 }
 
+TEST_F(cmdline, gnu_style_version_prints_the_first_line_of_the_usage_text)
+{
+    run_cases({
+        {{"--version"}, "Tavorin 1.0.0 2026-12-21\n", 0},
+        {{"-heretic", "--version", "-bogus"}, "Tavorin 1.0.0 2026-12-21\n", 0},
+    });
+}
+
 TEST_F(cmdline, unrecognised_options_are_refused_as_typed)
 {
     std::vector<cli_case> cases;
-    for (const char* opt : {"-HELP", "--help", "-", "/", "-x", "/H", "-Heretic", "-hel",
+    for (const char* opt : {"-HELP", "--HELP", "--versio", "-version", "-", "/", "-x", "/H", "-Heretic", "-hel",
                             "-helpx", "-ver1.9", "-VIEWER", "--", "/-h", "-chop=1"})
         cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1});
     cases.push_back({{"a", "-bogus"}, "Invalid parameter - \"-bogus\"\n", 1});

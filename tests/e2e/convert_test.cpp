@@ -376,26 +376,33 @@ TEST_F(convert, heretic_tics_are_copied_whole)
     expect_out(new_header(h, 6) + body + '\x80');
 }
 
-// A write that fails (here past a file-size limit) is reported, leaves no
-// incomplete Out, and never ends in [done].
-TEST_F(convert, a_failed_write_removes_out_and_ends_with_code_3)
+// A write that fails (here past a file-size limit) is reported on a line of
+// its own, leaves no incomplete Out and an earlier Out as it was, and never
+// ends in [done].
+TEST_F(convert, a_failed_write_leaves_out_as_it_was_and_ends_with_code_3)
 {
     header7 h;
     const std::string in = demo(h, 1000);
     for (bool out_existed : {false, true}) {
         SCOPED_TRACE(out_existed ? "Out existed" : "no Out before");
         put_in(in);
+        const std::string older = "an older file of Out's name";
         if (out_existed)
-            write_file(path("new.lmp"), "an older file of Out's name");
+            write_file(path("new.lmp"), older);
         run_result r = tavorin({"-convert", "old", "new"}, 1000);
         expect_size_limit_report(r.err);
         EXPECT_EQ(r.code, 3);
         const std::string start = progress("old.lmp", "new.lmp", 9);
         ASSERT_EQ(r.out.substr(0, start.size()), start) << r.out;
         const std::string dots = r.out.substr(start.size());
-        EXPECT_LE(dots.size(), 3u) << r.out;
-        EXPECT_EQ(dots.find_first_not_of('.'), std::string::npos) << r.out;
-        EXPECT_FALSE(file_exists(path("new.lmp")));
+        ASSERT_FALSE(dots.empty()) << r.out;
+        EXPECT_EQ(dots.back(), '\n') << "the progress line is ended before the report";
+        EXPECT_LE(dots.size(), 4u) << r.out;
+        EXPECT_EQ(dots.find_first_not_of('.'), dots.size() - 1) << r.out;
+        if (out_existed)
+            EXPECT_EQ(read_file(path("new.lmp")), older);
+        else
+            EXPECT_FALSE(file_exists(path("new.lmp")));
         expect_in_unchanged(in);
     }
 }

@@ -226,20 +226,27 @@ TEST_F(jobs, EdgeCases)
          progress(in, out, "00:00:01 to 00:00:01") + done, ten},
         {"-wait 1.5 appends two idle tics", ten, {"-wait", "1.5", in, out},
          progress(in, out, "adding 00:00:01") + done, body(ten) + zeros(8) + marker},
-        // Copies 2 tics (1.5 rounded up), skips 6 bytes (4 x 1.5) into the
-        // middle of tic 4, and copies on from there to In's end.
-        {"-cut 2.5 3 is not rounded", ten, {"-cut", "2.5", "3", in, out},
-         progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(ten, 13, 4, 1, 2) + ten.substr(13 + 8 + 6, 26) + marker},
-        // The skip of (2.3 - 2.1 + 1) x 4 = 4.8 bytes is truncated to 4.
-        {"-cut 2.1 2.3 skips a truncated byte count", ten, {"-cut", "2.1", "2.3", in, out},
+        // A fractional range removes the whole tics inside it: ceil(start)
+        // to floor(end), so every later tic record stays in step.
+        {"-cut 2.5 3 removes tic 3 only", ten, {"-cut", "2.5", "3", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
          head + tic_range(ten, 13, 4, 1, 2) + tic_range(ten, 13, 4, 4, 10) + marker},
-        // (end - start + 1) x 12 is 16 - 2^-50 when worked out exactly, which
-        // truncates to 15; in double precision it would round to 16.
-        {"-cut skip worked out in extended precision", three10, {"-cut", "1", "1.3333333333333333", in, out},
+        {"-cut 1 1.5 removes tic 1 only", ten, {"-cut", "1", "1.5", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         bytes_of(three) + three10.substr(13 + 15, 105) + marker},
+         head + tic_range(ten, 13, 4, 2, 10) + marker},
+        {"-cut 2.1 2.3 holds no whole tic and removes nothing", ten, {"-cut", "2.1", "2.3", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done, ten},
+        {"-cut 1 1.3333333333333333 removes tic 1 of three players", three10,
+         {"-cut", "1", "1.3333333333333333", in, out}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
+         bytes_of(three) + three10.substr(13 + 12)},
+        {"-cut 10.5 20.5 removes tics 11 to 20", whole100, {"-cut", "10.5", "20.5", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done,
+         head + tic_range(whole100, 13, 4, 1, 10) + tic_range(whole100, 13, 4, 21, 100) + marker},
+        {"-cut 1.2 1.7 removes nothing", whole100, {"-cut", "1.2", "1.7", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done, whole100},
+        {"-cut 10 100.25 keeps the partial last tic", partial100, {"-cut", "10", "100.25", in, out},
+         progress(in, out, "00:00:01 to 00:00:03") + cut_done,
+         head + tic_range(partial100, 13, 4, 1, 9) + "\x2A" + marker},
         {"-chop below the fraction keeps the partial tic", partial100, {"-chop", "0.2", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done, partial100},
         {"-chop 1 of 100.25 tics leaves 100 whole tics", partial100, {"-chop", "1", in, out},

@@ -4,9 +4,11 @@
 // leaves neither an incomplete Out nor a changed In.
 #include "harness.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +80,22 @@ std::vector<job_case> job_cases()
 
 class write_failure : public temp_dir_test {
 protected:
+    // The names in the folder, hidden ones too, sorted.
+    std::vector<std::string> folder_entries()
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     void put_in(const std::string& bytes)
     {
         write_file(path("in.lmp"), bytes);
@@ -100,9 +118,11 @@ protected:
         else
             EXPECT_EQ(r.err, report(error));
         EXPECT_EQ(r.out.rfind(c.line_start, 0), 0u) << ran(r);
+        // Dots, then a line end, so the report starts a line of its own.
         if (r.out.size() >= c.line_start.size()) {
-            EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), std::string::npos)
+            EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), r.out.size() - 1)
                 << "more than dots after the progress line: " << ran(r);
+            EXPECT_EQ(r.out.back(), '\n') << ran(r);
         }
         EXPECT_EQ(r.out.find("[done]"), std::string::npos) << ran(r);
     }
@@ -136,17 +156,26 @@ TEST_F(write_failure, AtEveryOffsetOfOut)
     }
 }
 
-// A regular file under Out's name that the job emptied is removed as well.
-TEST_F(write_failure, EmptiedOutIsRemoved)
+// An earlier Out stays exactly as it was, whatever offset the write fails at,
+// and nothing else is left in the folder.
+TEST_F(write_failure, EarlierOutIsUntouched)
 {
+    const std::string older(200, 'x');
+    const mtime older_time{1000000000, 5};
     for (const job_case& c : job_cases()) {
         SCOPED_TRACE(c.job);
         put_in(c.in);
-        write_file(path("out.lmp"), std::string(200, 'x'));
-        run_result r = tavorin(c.args, 20);
-        expect_failed(r, c, EFBIG);
-        EXPECT_FALSE(file_exists(path("out.lmp")));
-        expect_in_kept(c.in);
+        for (long long limit = 0; limit < static_cast<long long>(c.out.size()); limit++) {
+            SCOPED_TRACE("file-size limit " + std::to_string(limit));
+            write_file(path("out.lmp"), older);
+            set_mtime(path("out.lmp"), older_time);
+            run_result r = tavorin(c.args, limit);
+            expect_failed(r, c, EFBIG);
+            EXPECT_EQ(read_file(path("out.lmp")), older);
+            EXPECT_TRUE(get_mtime(path("out.lmp")) == older_time);
+            EXPECT_EQ(folder_entries(), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+            expect_in_kept(c.in);
+        }
     }
 }
 
