@@ -116,7 +116,7 @@ compare() {
 		END {
 			m = median(r, NR)
 			# r is sorted now: r[1] and r[NR] are the lowest and highest ratio
-			printf "%-38s %8.3f s %8.3f s %6.2f  %5.2f-%-5.2f  <= %-5s %s\n", label,
+			printf "%-38s %8.3f s %8.3f s %6.3f  %5.3f-%-5.3f  <= %-5s %s\n", label,
 				median(ja, NR), median(yb, NR), m, r[1], r[NR], goal,
 				m <= goal ? "holds" : "FAILS"
 		}' "$tmp/pairs" | tee -a "$tmp/verdicts"
@@ -125,7 +125,9 @@ compare() {
 size() { wc -c <"$1" | tr -d ' '; }
 clear_outputs() { rm -f "$tmp/out.lmp" "$tmp/copy.lmp" "$tmp/list.txt" "$tmp/wc.txt" "$tmp/edit.txt"; }
 
-echo "timing $prog: $runs pairs a job"
+# load: the machine's load average over the last minute, when the host tells it
+load() { [ -r /proc/loadavg ] && cut -d ' ' -f 1 /proc/loadavg || echo unknown; }
+echo "timing $prog: $runs pairs a job, $(nproc 2>/dev/null || echo some) processors, load average $(load)"
 echo
 printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
@@ -241,6 +243,7 @@ printf '%-38s %8d %8s %8s   %-16s %s\n' "listing of 100,000 demos" "$a" "" "" "<
 cd "$tmp" || die "cannot enter $tmp"
 
 echo
+echo "load average at the end: $(load) (a busy machine widens the spread)"
 failed=$(grep -c 'FAILS$' "$tmp/verdicts")
 if [ "$failed" -eq 0 ]; then
 	echo "every goal holds"
