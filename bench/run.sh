@@ -203,8 +203,9 @@ peak() {
 }
 
 # The goal: under 4 MiB at every size, and flat: the 1 GiB figure at most
-# 256 KiB above the 256 MiB one, so that nothing grows with the demo.
-flat_kib=256
+# 512 KiB above the 256 MiB one (runs of one job differ by about 200 KiB),
+# so that nothing grows with the demo.
+flat_kib=512
 printf '%-38s %8s %8s %8s   %-16s %s\n' "peak memory (KiB)" "1 KiB" "256 MiB" "1 GiB" goal verdict
 # memory label small big huge args...: the peaks of the job args... on the
 # three demos; the argument DEMO stands for the demo
