@@ -18,14 +18,6 @@ struct cli_case {
     int code;
 };
 
-std::string joined(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += "[" + a + "] ";
-    return s;
-}
-
 const std::string usage =
     "Tavorin 1.0.0 2026-12-21\n"
     "Copyright (c) 2026 The Tavorin developers, MIT License\n"
@@ -85,13 +77,8 @@ TEST_F(cmdline, usage_text_for_no_argument_and_every_help_option)
 TEST_F(cmdline, usage_text_has_eighteen_lines_and_names_the_program)
 {
     run_result r = tavorin({});
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = r.out.find('\n', start)) != std::string::npos) {
-        lines.push_back(r.out.substr(start, end - start));
-        start = end + 1;
-    }
-    EXPECT_EQ(start, r.out.size()) << "text after the last line end";
+    const std::vector<std::string> lines = lines_of(r.out);
+    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "text after the last line end";
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "Tavorin 1.0.0 2026-12-21");
     EXPECT_EQ(lines[1], "Copyright (c) 2026 The Tavorin developers, MIT License");
@@ -241,20 +228,15 @@ protected:
     {
         cmdline::SetUp();
         original = demo(header13{}, 10);
-        write_file(path("a.lmp"), original);
         stamp = mtime{1000000000, 123456789};
-        set_mtime(path("a.lmp"), stamp);
+        put("a.lmp", original, stamp);
         ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
         ASSERT_EQ(link(path("a.lmp").c_str(), path("hard.lmp").c_str()), 0);
         ASSERT_EQ(symlink("a.lmp", path("sym.lmp").c_str()), 0);
         ASSERT_EQ(symlink("..", path("sub/up").c_str()), 0);
     }
 
-    void expect_untouched()
-    {
-        EXPECT_EQ(read_file(path("a.lmp")), original);
-        EXPECT_TRUE(get_mtime(path("a.lmp")) == stamp);
-    }
+    void expect_untouched() { expect_file("a.lmp", original, stamp); }
 };
 
 TEST_F(same_file, names_leading_to_one_file_are_refused)

@@ -1,21 +1,21 @@
 // Faults that the fuzzers found, kept as regular tests.
-#include "harness.h"
+#include "lib/fixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-using e2e::file_exists;
-using e2e::read_file;
-using e2e::run_result;
-using e2e::write_file;
+using testlib::file_exists;
+using testlib::read_file;
+using testlib::run_result;
+using testlib::write_file;
 
 namespace {
 
-class fuzz_findings : public e2e::temp_dir_test {
+class fuzz_findings : public testlib::temp_dir_test {
 protected:
-    const std::string in = e2e::demo(e2e::header13{}, 1);
+    const std::string in = testlib::demo(testlib::header13{}, 1);
     const std::string old = "the bytes the other name held";
 
     // -wait of far more idle tics than the file-size limit lets Out hold.
@@ -29,7 +29,7 @@ protected:
     {
         EXPECT_EQ(r.code, 3) << r.out << r.err;
         EXPECT_EQ(r.out.find("[done]"), std::string::npos) << r.out;
-        EXPECT_NE(r.err.find("Unable to write destination file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(testlib::write_error_start), std::string::npos) << r.err;
         EXPECT_EQ(read_file(path("in.lmp")), in);
     }
 
