@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Counts the system calls of the listing and of the in-place edit (-ver) of
-# 10,000 small demos (every tenth with a PWAD footer), with strace -c -f, and
-# works out the calls made for each file: the count on 10,000 demos less the
-# count on one demo, divided by 9,999.
+# 10,000 small demos (every tenth with a PWAD footer), and of wc -c and touch
+# on the same files, with strace -c -f, and works out the calls made for each
+# file: the count on 10,000 demos less the count on one demo, divided by 9,999.
 #
 # usage: bench/syscalls.sh [program]      (default: build/tavorin of this tree)
 # exit status: 0 done, 2 it could not run
@@ -33,13 +33,13 @@ echo "making test data in $tmp ..."
 make_folder many 10000 && mkdir one && cp many/d000000.lmp one/ ||
 	die "cannot make the test data in $tmp"
 
-# count name folder args...: strace -c -f of the program run in folder, its
+# count name folder command...: strace -c -f of command run in folder, its
 # standard output to a file, the summary into $tmp/name
 count() {
 	local name=$1 folder=$2
 	shift 2
-	(cd "$folder" && strace -c -f -o "$tmp/$name" "$prog" "$@" >"$tmp/$name.out") ||
-		die "$prog $* in $folder failed"
+	(cd "$folder" && strace -c -f -o "$tmp/$name" "$@" >"$tmp/$name.out") ||
+		die "$* in $folder failed"
 }
 
 # table label many one: the calls of each system call on 10,000 demos and on
@@ -62,10 +62,20 @@ table() {
 }
 
 echo "counting the system calls of $prog"
-count list_many many '*.lmp'
-count list_one one '*.lmp'
+count list_many many "$prog" '*.lmp'
+count list_one one "$prog" '*.lmp'
 table "listing" list_many list_one
 # the demos are version 1.9: -ver 1.6 writes every one
-count ver_many many -ver 1.6 '*.lmp'
-count ver_one one -ver 1.6 '*.lmp'
+count ver_many many "$prog" -ver 1.6 '*.lmp'
+count ver_one one "$prog" -ver 1.6 '*.lmp'
 table "-ver 1.6" ver_many ver_one
+
+# the benchmark's yardsticks on the same files, for comparison
+echo
+echo "the yardsticks on the same demos:"
+count wc_many many sh -c 'exec wc -c *.lmp'
+count wc_one one sh -c 'exec wc -c *.lmp'
+table "wc -c" wc_many wc_one
+count touch_many many sh -c 'exec touch *.lmp'
+count touch_one one sh -c 'exec touch *.lmp'
+table "touch" touch_many touch_one
