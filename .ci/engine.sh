@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Set-up of the engine tests: install the game engine dsda-doom and the free
-# game data freedoom, whose IWADs hold the demos the tests play, and make
-# sure both are where the tests look for them.
+# Set-up of the engine tests: install the game engines dsda-doom and woof and
+# the free game data freedoom, whose IWADs hold the demos the tests play, and
+# make sure they are where the tests look for them.
 #   .ci/engine.sh [setup]
 set -euo pipefail
 
@@ -12,11 +12,15 @@ esac
 
 cd "$(dirname "$0")/.."
 . .ci/install.sh
-install_missing dsda-doom freedoom
+install_missing dsda-doom woof-doom freedoom
 
 engine=$(PATH="$PATH:/usr/games" command -v dsda-doom || true)
 if [ -z "$engine" ]; then
   echo "engine set-up: dsda-doom not found in PATH or /usr/games" >&2
+  exit 1
+fi
+if ! PATH="$PATH:/usr/games" command -v woof >/dev/null; then
+  echo "engine set-up: woof not found in PATH or /usr/games" >&2
   exit 1
 fi
 for wad in freedoom1.wad freedoom2.wad; do
@@ -25,4 +29,4 @@ for wad in freedoom1.wad freedoom2.wad; do
     exit 1
   fi
 done
-echo "engine set-up: $engine;" $(dpkg-query -W -f='${Package} ${Version};' dsda-doom freedoom)
+echo "engine set-up: $engine;" $(dpkg-query -W -f='${Package} ${Version};' dsda-doom woof-doom freedoom)

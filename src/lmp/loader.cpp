@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "lmp/check.h"
+#include "lmp/footer.h"
 
 namespace {
-
-// A footer is at most 65,536 bytes, after its end marker.
-constexpr std::int64_t max_tail = 65537;
 
 load_result rejected(std::string message)
 {
@@ -43,9 +41,15 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
                       load_scope scope)
 {
     demo d;
-    const std::int64_t got = file.read_at(d.header, sizeof d.header, 0);
+    // A small demo is read whole in one go; a larger one as its header,
+    // then its tail.
+    const bool at_once = scope == load_scope::whole && status.size <= footer_tail_size + max_header_size;
+    std::string start(static_cast<std::size_t>(at_once ? status.size : max_header_size), '\0');
+    const std::int64_t got = file.read_at(start.data(), start.size(), 0);
     if (got < 0)
         return unreadable(errno);
+    start.resize(static_cast<std::size_t>(got));
+    start.copy(reinterpret_cast<char*>(d.header), sizeof d.header);
     d.layout = got > 0 ? &layout_of(d.header[0]) : &new_layout;
     if (got < d.header_size()) {
         char text[64];
@@ -60,12 +64,24 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
     d.mtime = status.mtime;
     if (scope == load_scope::whole && status.size > d.header_size()) {
         // The tail: where the demo's last byte and any footer stand.
-        const std::int64_t from = std::max<std::int64_t>(d.header_size(), status.size - max_tail);
-        std::string tail(static_cast<std::size_t>(status.size - from), '\0');
-        const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
-        if (read < 0)
-            return unreadable(errno);
-        tail.resize(static_cast<std::size_t>(read));
+        const std::int64_t from = footer_tail_offset(status.size, d.header_size());
+        std::string tail;
+        if (at_once) {
+            tail = start.substr(std::min(static_cast<std::size_t>(from), start.size()));
+        } else {
+            tail.resize(static_cast<std::size_t>(status.size - from));
+            const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
+            if (read < 0)
+                return unreadable(errno);
+            tail.resize(static_cast<std::size_t>(read));
+        }
+        // With a footer, the demo ends right after the end marker before it.
+        if (const auto f = find_footer(tail, from, d.header_size(), tic_size, status.size)) {
+            d.end = f->offset;
+            d.footer_layout = f->kind;
+            d.footer = tail.substr(static_cast<std::size_t>(f->offset - from));
+            tail.resize(static_cast<std::size_t>(d.end - from));
+        }
         d.ends_with_marker = !tail.empty() && static_cast<unsigned char>(tail.back()) == end_marker;
     }
     for (int p = 0; p < max_players; p++)

@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "host/host.h"
+#include "lib/demo_bytes.h"
 
 #ifndef TAVORIN_EXE
 #error "TAVORIN_EXE must name the program"
@@ -79,11 +80,10 @@ protected:
     void TearDown() override { remove_tree(dir); }
 };
 
-// A 13-byte header demo of one player and two tics.
+// A one-player demo of two tics.
 std::string small_demo()
 {
-    return std::string("\x6D\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13) +
-           std::string(8, '\x01') + '\x80';
+    return testlib::demo(testlib::header13{}, 2);
 }
 
 // The program as Windows names it: under Wine, drive Z: is the Unix root.
@@ -242,6 +242,10 @@ TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
     set_attributes(path("ro.lmp"), FILE_ATTRIBUTE_READONLY);
     set_attributes(path("hidden.lmp"), FILE_ATTRIBUTE_HIDDEN);
     set_attributes(path("system.lmp"), FILE_ATTRIBUTE_SYSTEM);
+    // Wine shows every dot-file as hidden; Windows itself does not.
+    SetFileAttributesA(path(".dot.lmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool dot_hidden = (GetFileAttributesA(path(".dot.lmp").c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+    const names dot_file = dot_hidden ? names{} : names{".dot.lmp"};
 
     const names lmp = {"Demo1.LMP", "demo2.lmp", "longname_demo.lmp", "ro.lmp"};
     const struct {
@@ -257,8 +261,8 @@ TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
         {dir + "\\noext.*", {"noext"}},
         {dir + "\\NOEXT", {"noext"}},
         {dir + "\\hidden.lmp", {}},
-        {dir + "\\.dot.lmp", {".dot.lmp"}},  // a dot-file matches only a pattern that begins with '.'
-        {dir + "\\.*", {".dot.lmp"}},
+        {dir + "\\.dot.lmp", dot_file},  // a dot-file matches only a pattern that begins with '.'
+        {dir + "\\.*", dot_file},
         {dir + "\\system.lmp", {}},
         {dir + "\\sub.lmp", {}},
         {dir + "\\*~*", {}},
