@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +71,22 @@ protected:
     {
         put("out.lmp", older, older_time);
     }
+
+    // How many times the program reads the folder's file name with args,
+    // traced without faults; the trace is then removed, Out too.
+    int reads_of(const std::vector<std::string>& args, const std::string& name)
+    {
+        run_options how;
+        how.prefix = under_strace({"-o", path("reads.txt"), "-P", path(name), "-e", "trace=pread64"});
+        const run_result r = tavorin(args, how);
+        EXPECT_EQ(r.err, "") << ran(r);
+        int reads = 0;
+        for (const std::string& line : lines_of(read_file(path("reads.txt"))))
+            reads += line.find("pread64(") != std::string::npos;
+        std::remove(path("reads.txt").c_str());
+        std::remove(path("out.lmp").c_str());
+        return reads;
+    }
 };
 
 }  // namespace
@@ -111,8 +128,9 @@ TEST_F(bad_input, NonRegularInIsRefusedAtOnce)
 }
 
 // A read of In that fails (not its end): the report, exit code 3, an
-// earlier Out kept and no temporary left, whichever read it is: the
-// header, the demo's last bytes, or the tics copied.
+// earlier Out kept and no temporary left, whichever read it is (the
+// header, the demo's last bytes, the tics copied). The reads are counted
+// first on a run without faults.
 TEST_F(bad_input, FailedReadOfIn)
 {
     if (on_windows())
@@ -120,11 +138,12 @@ TEST_F(bad_input, FailedReadOfIn)
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     for (const std::vector<std::string>& start : job_starts) {
-        const bool convert = start[0] == "-convert";
-        // -cut reads the tics before and after the cut apart.
-        for (int count = 1; count <= (start[0] == "-cut" ? 4 : 3); count++) {
-            SCOPED_TRACE(start[0] + ", read " + std::to_string(count) + " fails");
-            put("in.lmp", convert ? old_in : chop_in, in_time);
+        const std::string in = start[0] == "-convert" ? old_in : chop_in;
+        put("in.lmp", in, in_time);
+        const int reads = reads_of(job_args(start, "in.lmp"), "in.lmp");
+        EXPECT_GE(reads, 1) << start[0];
+        for (int count = 1; count <= reads; count++) {
+            SCOPED_TRACE(start[0] + ", read " + std::to_string(count) + " of " + std::to_string(reads) + " fails");
             put_older();
             run_options how;
             how.prefix = failing_read(path("in.lmp"), count);
@@ -133,7 +152,7 @@ TEST_F(bad_input, FailedReadOfIn)
             EXPECT_EQ(r.err, read_report);
             EXPECT_EQ(r.out.find("[done]"), std::string::npos) << ran(r);
             expect_file("out.lmp", older, older_time);
-            expect_file("in.lmp", convert ? old_in : chop_in, in_time);
+            expect_file("in.lmp", in, in_time);
             EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
         }
     }
@@ -148,8 +167,10 @@ TEST_F(bad_input, FailedReadInTheListingAndTheEdit)
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here";
     put("X.LMP", chop_in, in_time);
-    for (int count : {1, 2}) {
-        SCOPED_TRACE("listing, read " + std::to_string(count) + " fails");
+    const int reads = reads_of({"x"}, "X.LMP");
+    EXPECT_GE(reads, 1);
+    for (int count = 1; count <= reads; count++) {
+        SCOPED_TRACE("listing, read " + std::to_string(count) + " of " + std::to_string(reads) + " fails");
         run_options how;
         how.prefix = failing_read(path("X.LMP"), count);
         run_result r = tavorin({"x"}, how);
