@@ -339,8 +339,6 @@ TEST_F(out_safety, ReadOnlyOutAndFolderOutAreRefused)
 // and the FIFO is neither replaced nor given In's time.
 TEST_F(out_safety, FifoAsOutIsWrittenDirectly)
 {
-    if (on_windows())
-        GTEST_SKIP() << "a FIFO is a POSIX file: the Windows build cannot open one to learn what it is";
     put("in.lmp", chop_in, in_time);
     ASSERT_EQ(mkfifo(path("out.lmp").c_str(), 0644), 0);
     std::string received;
@@ -381,7 +379,7 @@ TEST_F(out_safety, FifoAsOutIsWrittenDirectly)
 TEST_F(out_safety, DeviceAsOutIsWrittenDirectly)
 {
     if (on_windows())
-        GTEST_SKIP() << "/dev/null is a Unix device: the FIFO case stands for a device as Out there";
+        GTEST_SKIP() << "/dev/null is a Unix device name: the FIFO case stands for a device as Out there";
     put("in.lmp", chop_in, in_time);
     ASSERT_EQ(symlink("/dev/null", path("null.lmp").c_str()), 0);
     for (const std::string out : {"/dev/./null", "null.lmp"}) {
