@@ -55,6 +55,8 @@ bool demo_out::open(const std::string& name)
             return false;
         file_status status;
         regular_ = file_.status(status) && status.regular;
+        if (regular_)
+            host_guard_written(name, file_);
     }
     buffer_.reset(new unsigned char[block_size]);
     return true;
@@ -155,21 +157,32 @@ bool demo_out::commit(const file_time& mtime)
 {
     if (!flush())
         return false;
-    if (regular_ && !file_.set_times(mtime, mtime)) {
-        // Out written as it is stays complete, without its times.
-        committed_ = temp_.empty();
-        return fail("Unable to set time of destination file", errno);
-    }
-    errno = 0;
-    if (!file_.close())
-        return fail(write_failed, error_or_io());
-    if (!temp_.empty()) {
-        if (!host_replace(temp_, name_))
+    const bool timed = !regular_ || file_.set_times(mtime, mtime);
+    const int time_error = errno;
+    if (temp_.empty()) {
+        // Out written as it is: complete now, with or without its times.
+        host_release_guard();
+        committed_ = true;
+        errno = 0;
+        if (!file_.close()) {
+            if (regular_)
+                host_remove(name_);
+            return fail(write_failed, error_or_io());
+        }
+    } else {
+        errno = 0;
+        if (timed && !file_.close())
+            return fail(write_failed, error_or_io());
+        if (timed && !host_replace(temp_, name_))
             return fail(write_failed, errno);
-        host_release_temp();
-        temp_.clear();
+        if (timed) {
+            host_release_guard();
+            temp_.clear();
+            committed_ = true;
+        }
     }
-    committed_ = true;
+    if (!timed)
+        return fail("Unable to set time of destination file", time_error);
     return true;
 }
 
@@ -178,12 +191,13 @@ void demo_out::discard()
     if (!temp_.empty()) {
         file_.close();
         host_remove(temp_);
-        host_release_temp();
+        host_release_guard();
         temp_.clear();
     } else if (file_.is_open() && regular_) {
         // Out itself was being written: leave nothing of it.
         file_.truncate(0);
         file_.close();
         host_remove(name_);
+        host_release_guard();
     }
 }

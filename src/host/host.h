@@ -108,9 +108,17 @@ path_info host_path_info(const std::string& path);
 // Create a new, hidden file beside path (a name that begins with '.', made
 // exclusively, so it is never an existing file), with the usual
 // permissions. Its name goes into temp_name; it is removed should a signal
-// end the program before host_release_temp.
+// end the program before host_release_guard.
 host_file host_create_temp(const std::string& path, std::string& temp_name);
-void host_release_temp();
+
+// Out written as it is, under path: should a signal end the program before
+// host_release_guard, it is emptied through file and its name removed
+// (a name that is a symbolic link stays).
+void host_guard_written(const std::string& path, const host_file& file);
+
+// The file being written is complete, or was dealt with: a signal leaves
+// it alone.
+void host_release_guard();
 
 // Put the temporary in place of path in one step; a link at path is
 // replaced, its target never written.

@@ -158,6 +158,33 @@ TEST_F(bad_input, FailedReadOfIn)
     }
 }
 
+// A read that fails inside the system's own copy of a large In is still
+// reported as a read of In, for the kernel's copy between equal offsets
+// (-chop) and for the copy through a pipe (-cut).
+TEST_F(bad_input, FailedReadInTheKernelCopy)
+{
+    if (on_windows())
+        GTEST_SKIP() << "under wine strace would count wine's calls, not the program's";
+    if (!strace_usable())
+        GTEST_SKIP() << "no usable strace here";
+    const std::string big = demo(header13{}, 50000);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-chop", "1", "in.lmp", "out.lmp"},
+          std::vector<std::string>{"-cut", "2", "3", "in.lmp", "out.lmp"}}) {
+        SCOPED_TRACE(args[0]);
+        put("in.lmp", big, in_time);
+        put_older();
+        run_options how;
+        how.prefix = under_strace({"-o", "/dev/null", "-P", path("in.lmp"), "-e", "trace=copy_file_range,splice",
+                                   "-e", "inject=copy_file_range,splice:error=EIO"});
+        run_result r = tavorin(args, how);
+        EXPECT_EQ(r.code, 3) << ran(r);
+        EXPECT_EQ(r.err, read_report);
+        expect_file("out.lmp", older, older_time);
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+    }
+}
+
 // In the listing and the in-place edit a demo whose read fails cannot be
 // opened, and the edit counts it as skipped.
 TEST_F(bad_input, FailedReadInTheListingAndTheEdit)

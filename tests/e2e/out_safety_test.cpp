@@ -466,6 +466,52 @@ TEST_F(out_safety, FolderWithoutRoomForATemporary)
     expect_file("in.lmp", chop_in, in_time);
 }
 
+// Where Out is written as it is, a signal leaves nothing of the incomplete
+// demo: it is emptied through its descriptor (the folder keeps its name,
+// since no name can be removed there).
+TEST_F(out_safety, SignalDuringADirectWriteLeavesNoIncompleteDemo)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX signals, folder permissions and users";
+    const int nobody = 65534;
+    const bool as_root = geteuid() == 0;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    put("small.lmp", small, in_time);
+    ASSERT_EQ(mkdir(path("full").c_str(), 0755), 0);
+    put_older("full/out.lmp");
+    ASSERT_EQ(chmod(path("full/out.lmp").c_str(), 0666), 0);
+    if (as_root) {
+        ASSERT_EQ(chown(path("full/out.lmp").c_str(), nobody, nobody), 0) << std::strerror(errno);
+    }
+    ASSERT_EQ(chmod(path("full").c_str(), 0555), 0);
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        run_options how;
+        how.uid = as_root ? nobody : -1;
+        const std::string out = path("full/out.lmp");
+        bool sent = false;
+        how.while_running = [&](int pid) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!sent && std::chrono::steady_clock::now() < until) {
+                struct stat st;
+                if (stat(out.c_str(), &st) == 0 && st.st_size >= (1 << 20)) {
+                    kill(pid, sig);
+                    sent = true;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (!sent)
+                kill(pid, SIGKILL);
+        };
+        how.stdout_room = static_cast<long long>(progress("small.lmp", "full/out.lmp", "adding 399:57:57").size()) + 3;
+        run_result r = tavorin({"-wait", std::to_string(wait_tics), "small.lmp", "full/out.lmp"}, how);
+        EXPECT_TRUE(sent) << "Out never grew to 1 MiB";
+        EXPECT_EQ(r.code, 128 + sig) << ran(r);
+        EXPECT_TRUE(!file_exists(out) || read_file(out).empty()) << "an incomplete demo was left in Out";
+        expect_file("small.lmp", small, in_time);
+    }
+}
+
 namespace {
 
 // A demo of two present players at version 1.6, Green recording: the edit

@@ -20,22 +20,51 @@ namespace {
 // 64 KiB: a listing of thousands of demos in few writes.
 char stdout_buffer[1 << 16];
 
-// The temporary being written, for the signal handler to remove: the one
-// piece of state that a signal handler forces to be program-wide.
-char temp_path[PATH_MAX + 32];
-volatile std::sig_atomic_t temp_active = 0;
+// What a signal must undo, the one piece of state that a signal handler
+// forces to be program-wide: the temporary being written (guarded_fd -1),
+// or an Out written as it is, emptied through its descriptor.
+char guarded_path[PATH_MAX + 32];
+volatile std::sig_atomic_t guarded_fd = -1;
+volatile std::sig_atomic_t guard_active = 0;
 
-// The signals that end a job early: its temporary goes, then the signal
-// ends the program as it would have.
+// The signals that end a job early: what it was writing goes, then the
+// signal ends the program as it would have.
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void end_by_signal(int sig)
 {
-    if (temp_active)
-        unlink(temp_path);
+    if (guard_active) {
+        struct stat st;
+        if (guarded_fd < 0)
+            unlink(guarded_path);
+        else if (ftruncate(guarded_fd, 0) == 0 && lstat(guarded_path, &st) == 0 && !S_ISLNK(st.st_mode))
+            unlink(guarded_path);
+    }
     // The handler was reset on entry; the signal, blocked until it returns,
     // then ends the program.
     raise(sig);
+}
+
+// The ending signals held back while the guard changes.
+struct signals_held {
+    sigset_t before;
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : ending_signals)
+            sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &before);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+};
+
+void set_guard(const std::string& path, int fd)
+{
+    guard_active = 0;
+    std::memcpy(guarded_path, path.c_str(), path.size() + 1);
+    guarded_fd = fd;
+    guard_active = 1;
 }
 
 int fd_of(std::intptr_t handle)
@@ -345,16 +374,15 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
                              (attempt * 40503u);
         std::snprintf(suffix, sizeof suffix, ".%08x", mix);
         temp_name = dir + "." + base + suffix;
-        if (temp_name.size() >= sizeof temp_path)
+        if (temp_name.size() >= sizeof guarded_path)
             break;
-        // Known to the signal handler before it exists.
-        temp_active = 0;
-        std::memcpy(temp_path, temp_name.c_str(), temp_name.size() + 1);
-        temp_active = 1;
+        // Known to the signal handler as it comes to exist, and only then.
+        const signals_held held;
         const int fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            set_guard(temp_name, -1);
             return host_file(fd);
-        temp_active = 0;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -362,9 +390,17 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
     return host_file();
 }
 
-void host_release_temp()
+void host_guard_written(const std::string& path, const host_file& file)
 {
-    temp_active = 0;
+    if (path.size() >= sizeof guarded_path)
+        return;
+    const signals_held held;
+    set_guard(path, fd_of(file.handle()));
+}
+
+void host_release_guard()
+{
+    guard_active = 0;
 }
 
 bool host_replace(const std::string& temp_name, const std::string& path)
@@ -392,18 +428,22 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
     const int in_fd = fd_of(in.handle());
     const int out_fd = fd_of(out.handle());
     // The kernel's copy is fast only between equal offsets within a page.
+    std::int64_t moved = 0;
     if (in_offset % page == out_offset % page) {
-        const std::int64_t moved = copy_in_kernel(in_fd, in_offset, out_fd, count);
-        if (moved >= 0) {
-            if (moved < count && errno == 0)
-                read_failed = true;
+        moved = std::max<std::int64_t>(copy_in_kernel(in_fd, in_offset, out_fd, count), 0);
+        if (moved == count)
+            return moved;
+        if (errno == 0) {
+            read_failed = true;  // In ended early
             return moved;
         }
+        // The kernel's copy does not say whose error it met: the rest goes
+        // the other way, which does, and meets it again.
     }
-    const std::int64_t spliced = copy_spliced(in_fd, in_offset, out_fd, count, read_failed);
+    const std::int64_t spliced = copy_spliced(in_fd, in_offset + moved, out_fd, count - moved, read_failed);
     if (spliced >= 0)
-        return spliced;
-    return host_copy_buffered(in, in_offset, out, count, read_failed);
+        return moved + spliced;
+    return moved + host_copy_buffered(in, in_offset + moved, out, count - moved, read_failed);
 #else
     (void)out_offset;
     return host_copy_buffered(in, in_offset, out, count, read_failed);

@@ -21,10 +21,12 @@ namespace {
 // 64 KiB: a listing of thousands of demos in few writes.
 char stdout_buffer[1 << 16];
 
-// The temporary being written, for the console handler to remove: the one
-// piece of state that a handler forces to be program-wide.
-char temp_path[32768];
-volatile LONG temp_active = 0;
+// What Ctrl-C must undo, the one piece of state that a console handler
+// forces to be program-wide: the temporary being written (no handle), or
+// an Out written as it is, emptied through its handle.
+char guarded_path[32768];
+HANDLE volatile guarded_handle = INVALID_HANDLE_VALUE;
+volatile LONG guard_active = 0;
 
 // 100-nanosecond ticks from 1601-01-01 to 1970-01-01.
 const std::int64_t unix_epoch_ticks = 116444736000000000LL;
@@ -217,9 +219,27 @@ bool write_all(HANDLE h, const void* data, std::size_t count, std::int64_t offse
 // goes first.
 BOOL WINAPI end_by_console(DWORD)
 {
-    if (temp_active)
-        DeleteFileA(temp_path);
+    if (guard_active) {
+        if (guarded_handle != INVALID_HANDLE_VALUE) {
+            LARGE_INTEGER start = {};
+            SetFilePointerEx(guarded_handle, start, nullptr, FILE_BEGIN);
+            SetEndOfFile(guarded_handle);
+            const DWORD attributes = GetFileAttributesA(guarded_path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                DeleteFileA(guarded_path);
+        } else {
+            DeleteFileA(guarded_path);
+        }
+    }
     return FALSE;  // the system's own handler then ends the program
+}
+
+void set_guard(const std::string& path, HANDLE h)
+{
+    InterlockedExchange(&guard_active, 0);
+    std::memcpy(guarded_path, path.c_str(), path.size() + 1);
+    guarded_handle = h;
+    InterlockedExchange(&guard_active, 1);
 }
 
 }  // namespace
@@ -401,17 +421,15 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
                              static_cast<unsigned>(now.QuadPart) ^ (attempt * 40503u);
         std::snprintf(suffix, sizeof suffix, ".%08x", mix);
         temp_name = dir + "." + base + suffix;
-        if (temp_name.size() >= sizeof temp_path)
+        if (temp_name.size() >= sizeof guarded_path)
             break;
-        InterlockedExchange(&temp_active, 0);
-        std::memcpy(temp_path, temp_name.c_str(), temp_name.size() + 1);
-        InterlockedExchange(&temp_active, 1);
         const HANDLE h = CreateFileA(temp_name.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr);
-        if (h != INVALID_HANDLE_VALUE)
+        if (h != INVALID_HANDLE_VALUE) {
+            set_guard(temp_name, INVALID_HANDLE_VALUE);
             return host_file(reinterpret_cast<std::intptr_t>(h));
-        InterlockedExchange(&temp_active, 0);
+        }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             break;
@@ -420,9 +438,15 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
     return host_file();
 }
 
-void host_release_temp()
+void host_guard_written(const std::string& path, const host_file& file)
 {
-    InterlockedExchange(&temp_active, 0);
+    if (path.size() < sizeof guarded_path)
+        set_guard(path, handle_of(file.handle()));
+}
+
+void host_release_guard()
+{
+    InterlockedExchange(&guard_active, 0);
 }
 
 bool host_replace(const std::string& temp_name, const std::string& path)
@@ -432,8 +456,9 @@ bool host_replace(const std::string& temp_name, const std::string& path)
 
 host_file host_open_write(const std::string& path)
 {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail();
         return host_file();

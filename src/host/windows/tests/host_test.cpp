@@ -430,7 +430,7 @@ TEST_F(host_test, a_temporary_replaces_the_file_in_one_step)
     EXPECT_EQ(temp[host_dir_part(temp).size()], '.') << temp;
     ASSERT_TRUE(f.write("newer", 5));
     ASSERT_TRUE(f.close());
-    host_release_temp();
+    host_release_guard();
     ASSERT_TRUE(host_replace(temp, path("out.lmp")));
     const host_file in = host_open_read(path("out.lmp"));
     char got[8] = {};
