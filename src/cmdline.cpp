@@ -1,14 +1,15 @@
-// The command line: the walk over the arguments and the choice of job.
+#include "cmdline.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "edit.h"
-#include "exit.h"
-#include "host.h"
-#include "lmp.h"
-#include "settings.h"
+#include "host/host.h"
+#include "names.h"
+#include "numbers.h"
 
-static const char* const usage_text =
+namespace {
+
+const char* const usage_text =
     "Tavorin 1.0.0 2026-12-21\n"
     "Copyright (c) 2026 The Tavorin developers, MIT License\n"
     "\n"
@@ -28,207 +29,206 @@ static const char* const usage_text =
     "-wait <tics> <In[.LMP]> <Out[.LMP]>\n"
     "  Append some idle tics at the end of LMP\n";
 
+// The walk: the arguments, where it stands, and what it found so far.
+struct walk {
+    int argc;
+    const char* const* argv;
+    int i;
+    options& o;
+
+    // Arguments from the current one to the end, the current one included.
+    int left() const { return argc - i; }
+    const char* arg(int k = 0) const { return argv[i + k]; }
+
+    // Stop with a message and an exit code.
+    bool fail(const std::string& message, int code = 1)
+    {
+        o.what = job::error;
+        o.message = message;
+        o.code = code;
+        return false;
+    }
+
+    // Stop with a job.
+    bool stop(job what)
+    {
+        o.what = what;
+        return false;
+    }
+};
+
+// A message with its %s filled in.
+std::string message_of(const char* format, const std::string& value)
+{
+    const char* at = std::strstr(format, "%s");
+    return std::string(format, at) + value + (at + 2);
+}
+
+bool take_name(walk& w, const char* arg, std::string& dst)
+{
+    if (auto name = process_ext(arg, host_max_path())) {
+        dst = std::move(*name);
+        return true;
+    }
+    return w.fail(message_of("File name too long - \"%s\"\n", arg));
+}
+
+bool take_version(walk& w, const char* arg, const char* invalid)
+{
+    w.o.version = version_from_text(arg);
+    if (within(version_digit(w.o.version), 4, 9))
+        return true;
+    return w.fail(message_of(invalid, arg));
+}
+
+// -viewer [player #]: a next argument of one character that reads as 1 to
+// 4 is taken; 0 or a non-digit is left for the walk; 5 to 9 is an error.
+bool viewer_option(walk& w)
+{
+    w.o.viewer = viewer_request::cycle;
+    w.i += 1;
+    if (w.left() < 1 || std::strlen(w.arg()) != 1)
+        return true;
+    const char c = w.arg()[0];
+    const int n = (c >= '0' && c <= '9') ? c - '0' : 0;
+    if (n == 0)
+        return true;
+    if (n > max_players)
+        return w.fail(message_of("Invalid viewpoint - %s.\n", w.arg()));
+    w.o.viewer = viewer_request::player;
+    w.o.viewer_player = n - 1;
+    w.i += 1;
+    return true;
+}
+
+bool ver_option(walk& w)
+{
+    if (w.left() < 2)
+        return w.fail(message_of("LMP version required for %s.\n", w.arg()));
+    if (!take_version(w, w.arg(1), "Invalid LMP version - \"%s\"\n"))
+        return false;
+    w.i += 2;
+    return true;
+}
+
+// In and Out of a file-to-file job: default extension, then they must not
+// lead to one file.
+bool file_pair(walk& w, const char* in, const char* out)
+{
+    if (!take_name(w, in, w.o.file) || !take_name(w, out, w.o.out))
+        return false;
+    if (w.o.file == w.o.out || host_same_file(w.o.file, w.o.out))
+        return w.fail("In.LMP and Out.LMP must be different files.\n");
+    return true;
+}
+
+// -cut, -chop and -wait need their arguments all there.
+bool require(walk& w, int needed)
+{
+    if (w.left() >= needed)
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d more parameter(s) required for ", needed - w.left());
+    return w.fail(text + std::string(w.arg()) + ".\n");
+}
+
+// -convert In Out [version]
+bool convert_option(walk& w)
+{
+    if (w.left() < 3)
+        return w.fail(message_of("In.LMP and Out.LMP required for %s.\n", w.arg()));
+    if (!file_pair(w, w.arg(1), w.arg(2)))
+        return false;
+    if (w.left() >= 4 && !take_version(w, w.arg(3), "Invalid target version - \"%s\"\n"))
+        return false;
+    return w.stop(job::convert);
+}
+
+bool cut_option(walk& w)
+{
+    if (!require(w, 5) || !file_pair(w, w.arg(3), w.arg(4)))
+        return false;
+    w.o.start = read_double(w.arg(1));
+    w.o.tics = read_double(w.arg(2));
+    return w.stop(job::cut);
+}
+
+bool chop_or_wait_option(walk& w, job what)
+{
+    if (!require(w, 4) || !file_pair(w, w.arg(2), w.arg(3)))
+        return false;
+    w.o.tics = read_double(w.arg(1));
+    return w.stop(what);
+}
+
+// One option; false when the walk stops here.
+bool take_option(walk& w)
+{
+    const char* name = w.arg() + 1;
+    const auto is = [name](const char* word) { return std::strcmp(name, word) == 0; };
+    if (is("?") || is("h") || is("help") || std::strcmp(w.arg(), "--help") == 0)
+        return w.stop(job::usage);
+    if (std::strcmp(w.arg(), "--version") == 0)
+        return w.stop(job::version);
+    if (is("viewer"))
+        return viewer_option(w);
+    if (is("heretic")) {
+        w.o.tic_size = heretic_tic_size;
+        w.i += 1;
+        return true;
+    }
+    if (is("ver"))
+        return ver_option(w);
+    if (is("convert"))
+        return convert_option(w);
+    if (is("cut"))
+        return cut_option(w);
+    if (is("chop"))
+        return chop_or_wait_option(w, job::chop);
+    if (is("wait"))
+        return chop_or_wait_option(w, job::wait);
+    return w.fail(message_of("Invalid parameter - \"%s\"\n", w.arg()));
+}
+
+bool file_argument(walk& w)
+{
+    if (!w.o.file.empty())
+        return w.fail(message_of("LMP file already specified - \"%s\"\n", w.o.file));
+    if (!take_name(w, w.arg(), w.o.file))
+        return false;
+    w.i += 1;
+    return true;
+}
+
+}  // namespace
+
+options parse_command_line(int argc, const char* const* argv)
+{
+    options o;
+    if (argc < 2)
+        return o;
+    walk w{argc, argv, 1, o};
+    while (w.i < argc) {
+        const char* arg = w.arg();
+        const bool go_on = (arg[0] == '-' || arg[0] == '/') ? take_option(w) : file_argument(w);
+        if (!go_on)
+            return o;
+    }
+    if (o.file.empty()) {
+        w.fail("You must specify a LMP file.\n");
+        return o;
+    }
+    o.what = (o.viewer == viewer_request::none && o.version == 0) ? job::listing : job::edit;
+    return o;
+}
+
 void display_help()
 {
     std::fputs(usage_text, stdout);
 }
 
-void process_ext(const char* src, std::string& dst)
+void display_version()
 {
-    dst = src;
-    if (std::strchr(src, '.') == nullptr)
-        dst += ".lmp";
-    if (dst.size() > host_max_path()) {
-        std::printf("File name too long - \"%s\"\n", src);
-        end_program(1);
-    }
-}
-
-void all_lower(const char* src, std::string& dst)
-{
-    dst = src;
-    for (char& c : dst) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-}
-
-std::string found_path(const std::string& pattern, const std::string& found)
-{
-    return pattern.substr(0, host_dir_part_length(pattern)) + found;
-}
-
-static bool is_option(const char* arg)
-{
-    return arg[0] == '-' || arg[0] == '/';
-}
-
-// -viewer [player #]: returns the number of arguments taken.
-static int viewer_option(int argc, char** argv, int i)
-{
-    option = 10;
-    if (i + 1 >= argc || std::strlen(argv[i + 1]) != 1)
-        return 1;
-    const char c = argv[i + 1][0];
-    const int n = (c >= '0' && c <= '9') ? c - '0' : 0;
-    if (n == 0)
-        return 1;
-    if (n > 4) {
-        std::printf("Invalid viewpoint - %s.\n", argv[i + 1]);
-        end_program(1);
-    }
-    option = n;
-    return 2;
-}
-
-// -ver <version>: returns the number of arguments taken.
-static int ver_option(int argc, char** argv, int i)
-{
-    if (i + 1 >= argc) {
-        std::printf("LMP version required for %s.\n", argv[i]);
-        end_program(1);
-    }
-    version = version_from_text(argv[i + 1]);
-    if (!within(version_digit(version), 4, 9)) {
-        std::printf("Invalid LMP version - \"%s\"\n", argv[i + 1]);
-        end_program(1);
-    }
-    return 2;
-}
-
-// In and Out of a file-to-file job: default extension, then they must
-// not lead to one file.
-static void file_pair(const char* in, const char* out)
-{
-    process_ext(in, in_lmp);
-    process_ext(out, out_lmp);
-    if (in_lmp == out_lmp || host_same_file(in_lmp, out_lmp)) {
-        std::printf("In.LMP and Out.LMP must be different files.\n");
-        end_program(1);
-    }
-}
-
-// Too few arguments after -cut, -chop or -wait.
-static void require(int needed, int available, const char* opt)
-{
-    if (available < needed) {
-        std::printf("%d more parameter(s) required for %s.\n", needed - available, opt);
-        end_program(1);
-    }
-}
-
-// -convert In Out [version]
-[[noreturn]] static void convert_option(int argc, char** argv, int i)
-{
-    const int n = argc - i;
-    if (n < 3) {
-        std::printf("In.LMP and Out.LMP required for %s.\n", argv[i]);
-        end_program(1);
-    }
-    file_pair(argv[i + 1], argv[i + 2]);
-    if (n >= 4) {
-        version = version_from_text(argv[i + 3]);
-        if (!within(version_digit(version), 4, 9)) {
-            std::printf("Invalid target version - \"%s\"\n", argv[i + 3]);
-            end_program(1);
-        }
-    }
-    convert(in_lmp, out_lmp);
-    end_program(0);
-}
-
-[[noreturn]] static void cut_option(int argc, char** argv, int i)
-{
-    require(5, argc - i, argv[i]);
-    file_pair(argv[i + 3], argv[i + 4]);
-    cut_it(read_double(argv[i + 1]), read_double(argv[i + 2]), in_lmp, out_lmp);
-    end_program(0);
-}
-
-[[noreturn]] static void chop_or_wait_option(int argc, char** argv, int i, bool chop)
-{
-    require(4, argc - i, argv[i]);
-    file_pair(argv[i + 2], argv[i + 3]);
-    const double count = read_double(argv[i + 1]);
-    if (chop)
-        chop_it(count, in_lmp, out_lmp);
-    else
-        wait_it(count, in_lmp, out_lmp);
-    end_program(0);
-}
-
-// One option: returns the number of arguments it took, or ends the program.
-static int take_option(int argc, char** argv, int i)
-{
-    const char* name = argv[i] + 1;
-    if (!std::strcmp(name, "?") || !std::strcmp(name, "h") || !std::strcmp(name, "help")) {
-        display_help();
-        end_program(0);
-    }
-    if (!std::strcmp(name, "viewer"))
-        return viewer_option(argc, argv, i);
-    if (!std::strcmp(name, "heretic")) {
-        tic_size = 6;
-        return 1;
-    }
-    if (!std::strcmp(name, "ver"))
-        return ver_option(argc, argv, i);
-    if (!std::strcmp(name, "convert"))
-        convert_option(argc, argv, i);
-    if (!std::strcmp(name, "cut"))
-        cut_option(argc, argv, i);
-    if (!std::strcmp(name, "chop"))
-        chop_or_wait_option(argc, argv, i, true);
-    if (!std::strcmp(name, "wait"))
-        chop_or_wait_option(argc, argv, i, false);
-    std::printf("Invalid parameter - \"%s\"\n", argv[i]);
-    end_program(1);
-}
-
-static void file_argument(const char* arg)
-{
-    if (!in_lmp.empty()) {
-        std::printf("LMP file already specified - \"%s\"\n", in_lmp.c_str());
-        end_program(1);
-    }
-    process_ext(arg, in_lmp);
-}
-
-static void run(int argc, char** argv)
-{
-    if (argc < 2) {
-        display_help();
-        return;
-    }
-    for (int i = 1; i < argc;) {
-        if (is_option(argv[i])) {
-            i += take_option(argc, argv, i);
-        } else {
-            file_argument(argv[i]);
-            i++;
-        }
-    }
-    if (in_lmp.empty()) {
-        std::printf("You must specify a LMP file.\n");
-        end_program(1);
-    }
-    if (option == 0 && version == 0) {
-        listing();
-    } else {
-        multi = 1;
-        wild_change();
-    }
-}
-
-int tavorin_main(int argc, char** argv)
-{
-    reset_state();
-    int code = 0;
-    try {
-        run(argc, argv);
-    } catch (const program_end& end) {
-        code = end.code;
-    }
-    std::fflush(stdout);
-    return code;
+    const char* end = std::strchr(usage_text, '\n');
+    std::fwrite(usage_text, 1, static_cast<std::size_t>(end - usage_text + 1), stdout);
 }

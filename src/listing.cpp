@@ -1,41 +1,38 @@
-// The listing: the report of every demo that matches the file argument.
+#include "listing.h"
+
 #include <cstdio>
-#include <string>
 
-#include "exit.h"
-#include "host.h"
-#include "lmp.h"
-#include "report.h"
-#include "settings.h"
-#include "stream.h"
+#include "host/host.h"
+#include "names.h"
+#include "report/report.h"
 
-void listing()
+int listing(const options& o)
 {
-    const std::vector<std::string> found = host_find_files(in_lmp);
-    if (found.empty()) {
-        std::printf("File not found - \"%s\"\n", in_lmp.c_str());
-        end_program(1);
+    const found_files found = host_find_files(o.file);
+    if (found.names.empty()) {
+        std::printf("File not found - \"%s\"\n", o.file.c_str());
+        return 1;
     }
-    multi = 1;
-    display_only = 1;
-
     bool first = true;
-    std::string shown;
-    for (const std::string& name : found) {
-        unique_stream stream = open_stream(found_path(in_lmp, name).c_str(), "rb");
-        all_lower(name.c_str(), shown);
-        if (!stream) {
+    for (const std::string& name : found.names) {
+        const std::string shown = all_lower(name);
+        const host_file file = host_open_read(found.dir + name);
+        file_status status;
+        load_result result;
+        const bool opened = file.is_open() && file.status(status) && status.regular;
+        if (opened)
+            result = load_demo(file, status, name, o.tic_size);
+        if (!opened || result.outcome == load_outcome::unreadable) {
             std::printf("Cannot open LMP file - \"%s\"\n", shown.c_str());
             continue;
         }
         if (!first)
             std::printf("\n");
         first = false;
-        if (init_info(stream.get(), name.c_str()) != 0)
-            std::printf("Not a valid LMP file - \"%s\"\n", shown.c_str());
-        else if (header_size == new_header_size)
-            display(shown.c_str());
+        if (result.outcome == load_outcome::rejected)
+            std::printf("%sNot a valid LMP file - \"%s\"\n", result.message.c_str(), shown.c_str());
         else
-            display12(shown.c_str());
+            display(result.loaded, shown);
     }
+    return 0;
 }

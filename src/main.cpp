@@ -1,8 +1,9 @@
-#include "host.h"
-#include "settings.h"
+// The program's entry.
+#include "host/host.h"
+#include "program.h"
 
 int main(int argc, char** argv)
 {
-    host_init_console();
+    host_start();
     return tavorin_main(argc, argv);
 }

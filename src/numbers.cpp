@@ -1,10 +1,15 @@
 // Numbers typed on the command line.
+#include "numbers.h"
+
 #include <cctype>
+#include <cfloat>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "settings.h"
+// Versions are worked out in 80-bit extended precision: 1.4 must give 4,
+// not 3.999... as a 64-bit double would.
+static_assert(LDBL_MANT_DIG == 64, "the version arithmetic needs an 80-bit long double");
 
 // Length of the run of decimal digits at text.
 static std::size_t digits_at(const char* text)

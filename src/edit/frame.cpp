@@ -1,108 +1,91 @@
-// What the file-to-file jobs share: loading In, writing Out with every
-// write checked, the progress dots and the closing steps.
 #include <cerrno>
 #include <cstdio>
 
-#include "edit.h"
-#include "exit.h"
-#include "host.h"
-#include "lmp.h"
-#include "settings.h"
+#include "console.h"
+#include "edit/job.h"
+#include "report/report.h"
 
-demo_out::~demo_out()
+int load_in(const std::string& name, int tic_size, demo_in& in)
 {
-    if (file)
-        std::fclose(file);
-}
-
-void open_out(demo_out& out, const std::string& name)
-{
-    out.file = std::fopen(name.c_str(), "wb");
-    if (!out.file) {
-        std::printf("Cannot create Out.LMP - \"%s\"\n", name.c_str());
-        end_program(3);
-    }
-    out.name = name;
-    out.regular = host_is_regular_stream(out.file);
-}
-
-void abandon_out(demo_out& out, const char* text, int error)
-{
-    if (out.file) {
-        std::fclose(out.file);
-        out.file = nullptr;
-    }
-    if (out.regular)
-        host_discard_file(out.name);
-    host_report_error(text, error);
-    end_program(3);
-}
-
-// The error of a failed write. A C library that writes short without
-// saying why would leave an older, unrelated error in errno: callers clear
-// it first, and no error at all reads as an input/output error.
-static int write_error()
-{
-    return errno != 0 ? errno : EIO;
-}
-
-void put_bytes(demo_out& out, const void* data, std::size_t count)
-{
-    errno = 0;
-    if (std::fwrite(data, 1, count, out.file) != count)
-        abandon_out(out, "Unable to write destination file", write_error());
-}
-
-void flush_out(demo_out& out)
-{
-    errno = 0;
-    if (std::fflush(out.file) != 0)
-        abandon_out(out, "Unable to write destination file", write_error());
-}
-
-void close_out(demo_out& out)
-{
-    // Flush first: not every C library reports a failed flush from fclose.
-    flush_out(out);
-    std::FILE* file = out.file;
-    out.file = nullptr;
-    errno = 0;
-    if (std::fclose(file) != 0)
-        abandon_out(out, "Unable to write destination file", write_error());
-}
-
-unique_stream load_in(const std::string& name)
-{
-    unique_stream in = open_stream(name.c_str(), "rb");
-    if (!in) {
+    in.file = host_open_read(name);
+    file_status status;
+    if (!in.file.is_open() || !in.file.status(status) || !status.regular) {
         std::printf("Cannot open In.LMP - \"%s\"\n", name.c_str());
-        end_program(3);
+        return 3;
     }
-    init_info(in.get(), name.c_str());
-    return in;
+    load_result result = load_demo(in.file, status, name, tic_size);
+    switch (result.outcome) {
+    case load_outcome::unreadable:
+        report_error("Unable to read source file", result.error);
+        return 3;
+    case load_outcome::rejected:
+        std::fputs(result.message.c_str(), stdout);
+        return 2;
+    case load_outcome::loaded:
+        break;
+    }
+    in.loaded = std::move(result.loaded);
+    in.position = in.loaded.header_size();
+    return 0;
 }
 
-void seek_first_tic(std::FILE* in, demo_out& out)
+int create_out(job_files& job, const std::string& name)
 {
-    if (std::fseek(in, header_size, SEEK_SET) != 0)
-        abandon_out(out, "Unable to read source file", errno);
+    if (job.out.open(name))
+        return 0;
+    std::printf("Cannot create Out.LMP - \"%s\"\n", name.c_str());
+    return 3;
 }
 
-void dot()
+int refuse(const std::string& message)
 {
-    std::fputc('.', stdout);
-    std::fflush(stdout);
+    std::fputs(message.c_str(), stdout);
+    return 3;
 }
 
-void finish_job(unique_stream& in, demo_out& out)
+int refuse_above(const char* format, double bound)
 {
-    put_bytes(out, &end_marker, 1);
+    std::printf(format, bound);
+    return 3;
+}
+
+void progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what)
+{
+    std::printf("%c \"%s\" %c \"%s\" : %s ", 254, in_name.c_str(), 175, out_name.c_str(), what.c_str());
+    job.progress = true;
+}
+
+void progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,
+                    double to)
+{
+    progress(job, in_name, out_name, tick_to_time(from) + " to " + tick_to_time(to));
+}
+
+bool write_header(job_files& job)
+{
+    const demo& d = job.in.loaded;
+    const bool written = job.out.write(d.header, static_cast<std::size_t>(d.header_size()));
     dot();
-    in.reset();
-    close_out(out);
-    if (!host_set_times(out.name, times[0], times[1])) {
-        host_report_error("Unable to set time of destination file", errno);
-        end_program(3);
-    }
+    return written;
+}
+
+int job_failed(job_files& job)
+{
+    if (job.progress)
+        std::fputc('\n', stdout);
+    report_error(job.out.error_text(), job.out.error());
+    return 3;
+}
+
+int finish_job(job_files& job)
+{
+    const demo& d = job.in.loaded;
+    job.out.write(&end_marker, 1);
+    job.out.write(d.footer.data(), d.footer.size());
+    dot();
+    job.in.file.close();
+    if (!job.out.commit(d.mtime))
+        return job_failed(job);
     std::printf(". [done]\n");
+    return 0;
 }

@@ -1,141 +1,138 @@
-// The in-place edit: the version byte and the recording player of every
-// matching demo, rewritten where they stand.
+#include "edit/inplace.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
-#include "edit.h"
-#include "exit.h"
-#include "host.h"
-#include "lmp.h"
-#include "settings.h"
-#include "stream.h"
+#include "console.h"
+#include "names.h"
+#include "numbers.h"
 
 namespace {
 
-// A write into the open demo that did not reach the file.
-struct write_failure {};
-
-// Write one byte at a fixed offset of the demo.
-void put_byte_at(std::FILE* stream, long offset, int value)
-{
-    if (std::fseek(stream, offset, SEEK_SET) != 0 || std::fputc(value, stream) == EOF)
-        throw write_failure{};
-}
-
 // The next present player after r, wrapping from Red to Green; r itself
 // when it is the only one.
-int next_present_player(int r)
+int next_present_player(const demo& d, int r)
 {
-    int t = (r + 1) % 4;
-    while (header[9 + t] == 0)
-        t = (t + 1) % 4;
+    int t = (r + 1) % max_players;
+    while (!d.present(t))
+        t = (t + 1) % max_players;
     return t;
 }
 
-}  // namespace
-
-void change_ver(std::FILE* stream, int digit)
+std::string text_of(const char* format, int a, int b = 0)
 {
-    put_byte_at(stream, 0, digit + 100);
-    std::printf("1.%d", digit);
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
 }
 
-void record_player(std::FILE* stream, int index)
+void set_byte(edit_plan& plan, int offset, int value)
 {
-    put_byte_at(stream, 8, index);
-    std::printf("%s", player[index]);
-}
-
-int ver_viewer(std::FILE* stream)
-{
-    const int r = header[8];
-    const int d = header[0] - 100;
-    int changed = 0;
-
-    if (version != 0 && version != d) {
-        std::printf("1.%d %c ", d, 175);
-        change_ver(stream, version_digit(version));
-        changed = 1;
-    }
-    if (option != 0) {
-        if (changed)
-            std::printf(" %c ", 179);
-        const int t = option == 10 ? next_present_player(r) : option - 1;
-        if (t == r) {
-            if (changed)
-                std::printf("%c", 8);
-        } else if (header[9 + t] == 0) {
-            std::printf("Viewpoint not active - %d ", option);
-            return changed;
-        } else {
-            std::printf("%s %c ", player[r], 175);
-            record_player(stream, t);
-            changed = 1;
-        }
-    }
-    if (changed)
-        std::printf(" ");
-    return changed;
+    plan.bytes[offset] = static_cast<unsigned char>(value);
+    plan.first = std::min(plan.first, offset);
+    plan.last = std::max(plan.last, offset);
+    plan.changed = true;
 }
 
 // Edit one match; true when it counts as processed.
-static bool edit_one(const std::string& path, const std::string& found, bool& changed)
+bool edit_one(const std::string& path, const std::string& found, const options& o)
 {
-    unique_stream stream(host_open_update(path));
-    std::string shown;
-    all_lower(found.c_str(), shown);
+    const std::string shown = all_lower(found);
     std::printf("%c %s : ", 254, shown.c_str());
-    if (!stream) {
+    host_file file = host_open_update(path);
+    file_status status;
+    // A read-only demo is never edited, whoever runs the program.
+    const bool opened = file.is_open() && file.status(status) && status.regular && !status.read_only;
+    load_result result;
+    if (opened)
+        result = load_demo(file, status, found, o.tic_size, load_scope::header);
+    if (!opened || result.outcome == load_outcome::unreadable) {
         std::printf("Cannot open LMP file - \"%s\"\n", shown.c_str());
         return false;
     }
-    const int result = init_info(stream.get(), found.c_str());
-    if (result != 0)
+    if (result.outcome == load_outcome::rejected) {
+        std::fputs(result.message.c_str(), stdout);
         return false;
-    if (header_size != new_header_size) {
+    }
+    const demo& d = result.loaded;
+    if (!d.is_new()) {
         std::printf("Old LMP format, use /convert.\n");
         return false;
     }
 
-    bool written = true;
-    try {
-        changed = ver_viewer(stream.get()) != 0;
-        if (changed && std::fflush(stream.get()) != 0)
-            written = false;
-    } catch (const write_failure&) {
-        changed = true;  // a byte may have reached the file
-        written = false;
+    const edit_plan plan = ver_viewer(d, o);
+    std::fputs(plan.text.c_str(), stdout);
+    if (!plan.changed) {
+        std::printf("[done]\n");
+        return true;
     }
-    if (std::fclose(stream.release()) != 0 && changed)
-        written = false;
-    if (!written) {
+    // One write for every byte that changes; the time restored on the open
+    // file.
+    const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
+    bool written = file.write_at(plan.bytes + plan.first, count, plan.first);
+    const bool timed = file.set_times(d.mtime, d.mtime);
+    const int time_error = errno;
+    written = file.close() && written;
+    if (!written)
         std::printf("Cannot write LMP file - \"%s\"\n", shown.c_str());
-        return false;
-    }
-    std::printf("[done]\n");
-    return true;
+    else
+        std::printf("[done]\n");
+    if (!timed)
+        report_error("Unable to set time of destination file", time_error);
+    return written;
 }
 
-void wild_change()
-{
-    const std::vector<std::string> found = host_find_files(in_lmp);
-    if (found.empty()) {
-        std::printf("File not found - \"%s\"\n", in_lmp.c_str());
-        end_program(3);
-    }
+}  // namespace
 
+edit_plan ver_viewer(const demo& d, const options& o)
+{
+    edit_plan plan;
+    for (int i = 0; i < 9; i++)
+        plan.bytes[i] = d.header[i];
+    const int r = d.field(&header_layout::viewer);
+    const int old_digit = d.field(&header_layout::version) - 100;
+
+    if (o.version != 0 && o.version != old_digit) {
+        const int digit = version_digit(o.version);
+        plan.text += text_of("1.%d %c ", old_digit, 175) + text_of("1.%d", digit);
+        set_byte(plan, new_layout.version, digit + 100);
+    }
+    if (o.viewer != viewer_request::none) {
+        if (plan.changed)
+            plan.text += text_of(" %c ", 179);
+        const int t = o.viewer == viewer_request::cycle ? next_present_player(d, r) : o.viewer_player;
+        if (t == r) {
+            if (plan.changed)
+                plan.text += '\b';
+        } else if (!d.present(t)) {
+            plan.text += text_of("Viewpoint not active - %d ", t + 1);
+            return plan;
+        } else {
+            plan.text += std::string(player[r]) + text_of(" %c ", 175) + player[t];
+            set_byte(plan, new_layout.viewer, t);
+        }
+    }
+    if (plan.changed)
+        plan.text += ' ';
+    return plan;
+}
+
+int wild_change(const options& o)
+{
+    const found_files found = host_find_files(o.file);
+    if (found.names.empty()) {
+        std::printf("File not found - \"%s\"\n", o.file.c_str());
+        return 3;
+    }
     int processed = 0;
     int skipped = 0;
-    for (const std::string& name : found) {
-        const std::string path = found_path(in_lmp, name);
-        bool changed = false;
-        if (edit_one(path, name, changed))
+    for (const std::string& name : found.names) {
+        if (edit_one(found.dir + name, name, o))
             processed++;
         else
             skipped++;
-        if (changed && !host_set_times(path, times[0], times[1]))
-            host_report_error("Unable to set time of destination file", errno);
     }
     std::printf("     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
+    return 0;
 }

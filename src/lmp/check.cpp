@@ -1,92 +1,105 @@
-// Header validation: a fixed series of range tests, the first failure
-// reported and the rest skipped.
+#include "lmp/check.h"
+
 #include <cstdio>
 
-#include "exit.h"
-#include "lmp.h"
-#include "settings.h"
+namespace {
 
-int within(int value, int low, int high)
+// One range test of a header field.
+struct field_rule {
+    int header_layout::*field;
+    const char* what;
+    int low;
+    int high;
+    bool map_of_episode;  // episode 1 allows maps up to 32, the others 9
+};
+
+constexpr field_rule new_rules[] = {
+    {&header_layout::version, "LMP version number", 104, 109, false},
+    {&header_layout::skill, "skill level", 0, 4, false},
+    {&header_layout::episode, "episode", 1, 4, false},
+    {&header_layout::map, "map", 1, 9, true},
+    {&header_layout::mode, "play mode", 0, 2, false},
+    {&header_layout::viewer, "recording player", 0, 3, false},
+};
+
+constexpr field_rule old_rules[] = {
+    {&header_layout::skill, "skill level", 0, 4, false},
+    {&header_layout::episode, "episode", 1, 3, false},
+    {&header_layout::map, "map", 1, 9, false},
+};
+
+std::optional<std::string> check_field(const unsigned char* header, const header_layout& layout,
+                                       const field_rule& rule)
 {
-    if (value < low)
-        return 0;
-    if (value > high)
-        return 0;
-    return 1;
+    const int offset = layout.*rule.field;
+    const int value = header[offset];
+    if (rule.map_of_episode) {
+        const int e = header[layout.episode];
+        if (within(value, rule.low, e == 1 ? 32 : rule.high))
+            return std::nullopt;
+        char text[128];
+        std::snprintf(text, sizeof text, "Invalid map for episode %d, offset %d - \"%d\"\n", e, offset, value);
+        return std::string(text);
+    }
+    if (within(value, rule.low, rule.high))
+        return std::nullopt;
+    char text[128];
+    std::snprintf(text, sizeof text, "Invalid %s, offset %d - \"%d\"\n", rule.what, offset, value);
+    return std::string(text);
 }
 
-int reject()
+template <std::size_t N>
+std::optional<std::string> check_fields(const unsigned char* header, const header_layout& layout,
+                                        const field_rule (&rules)[N])
 {
-    if (!multi)
-        end_program(2);
-    return 2;
+    for (const field_rule& rule : rules) {
+        if (auto failed = check_field(header, layout, rule))
+            return failed;
+    }
+    return std::nullopt;
 }
 
-// Present flags at first..first+3 must be 0 or 1, and at least one 1.
-static int check_players(int first, const char* none_message)
+// The presence flags must be 0 or 1, and at least one 1.
+std::optional<std::string> check_players(const unsigned char* header, const header_layout& layout)
 {
-    for (int offset = first; offset < first + 4; offset++) {
-        if (!within(header[offset], 0, 1)) {
-            std::printf("Invalid %s player indicator, offset %d - \"%d\"\n",
-                        player[offset - first], offset, header[offset]);
-            return reject();
+    const int first = layout.players;
+    bool any = false;
+    for (int p = 0; p < max_players; p++) {
+        const int flag = header[first + p];
+        if (!within(flag, 0, 1)) {
+            char text[128];
+            std::snprintf(text, sizeof text, "Invalid %s player indicator, offset %d - \"%d\"\n", player[p],
+                          first + p, flag);
+            return std::string(text);
+        }
+        any = any || flag == 1;
+    }
+    if (!any) {
+        char text[128];
+        std::snprintf(text, sizeof text, "No active player found! Offset %d, %d, %d, %d.\n", first, first + 1,
+                      first + 2, first + 3);
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_header(const unsigned char* header, const header_layout& layout)
+{
+    const bool is_new = layout.size == new_layout.size;
+    if (auto failed = is_new ? check_fields(header, layout, new_rules) : check_fields(header, layout, old_rules))
+        return failed;
+    if (auto failed = check_players(header, layout))
+        return failed;
+    if (is_new) {
+        const int viewer = header[layout.viewer];
+        if (header[layout.players + viewer] == 0) {
+            char text[128];
+            std::snprintf(text, sizeof text, "Recording player not active, offset %d - \"%d\"\n", layout.viewer,
+                          viewer);
+            return std::string(text);
         }
     }
-    if (header[first] == 0 && header[first + 1] == 0 && header[first + 2] == 0 && header[first + 3] == 0) {
-        std::fputs(none_message, stdout);
-        return reject();
-    }
-    return 0;
-}
-
-int check()
-{
-    if (!within(header[0], 104, 109)) {
-        std::printf("Invalid LMP version number, offset 0 - \"%d\"\n", header[0]);
-        return reject();
-    }
-    if (!within(header[1], 0, 4)) {
-        std::printf("Invalid skill level, offset 1 - \"%d\"\n", header[1]);
-        return reject();
-    }
-    if (!within(header[2], 1, 4)) {
-        std::printf("Invalid episode, offset 2 - \"%d\"\n", header[2]);
-        return reject();
-    }
-    if (!within(header[3], 1, header[2] == 1 ? 32 : 9)) {
-        std::printf("Invalid map for episode %d, offset 3 - \"%d\"\n", header[2], header[3]);
-        return reject();
-    }
-    if (!within(header[4], 0, 2)) {
-        std::printf("Invalid play mode, offset 4 - \"%d\"\n", header[4]);
-        return reject();
-    }
-    if (!within(header[8], 0, 3)) {
-        std::printf("Invalid recording player, offset 8 - \"%d\"\n", header[8]);
-        return reject();
-    }
-    if (check_players(9, "No active player found! Offset 9, 10, 11, 12.\n"))
-        return 2;
-    if (header[9 + header[8]] == 0) {
-        std::printf("Recording player not active, offset 8 - \"%d\"\n", header[8]);
-        return reject();
-    }
-    return 0;
-}
-
-int check12()
-{
-    if (!within(header[0], 0, 4)) {
-        std::printf("Invalid skill level, offset 0 - \"%d\"\n", header[0]);
-        return reject();
-    }
-    if (!within(header[1], 1, 3)) {
-        std::printf("Invalid episode, offset 1 - \"%d\"\n", header[1]);
-        return reject();
-    }
-    if (!within(header[2], 1, 9)) {
-        std::printf("Invalid map, offset 2 - \"%d\"\n", header[2]);
-        return reject();
-    }
-    return check_players(3, "No active player found! Offset 3, 4, 5, 6.\n");
+    return std::nullopt;
 }

@@ -1,72 +1,79 @@
-// The loader: read the header, pick the layout, validate it and derive the
-// counts of the demo.
+#include "lmp/demo.h"
+
 #include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 
-#include "host.h"
-#include "lmp.h"
-#include "settings.h"
+#include "lmp/check.h"
 
-// Read the header byte by byte; a first byte that is a skill (0 to 4)
-// means the old 7-byte layout. Returns the number of bytes read.
-static int read_header(std::FILE* stream)
+namespace {
+
+// A footer is at most 65,536 bytes, after its end marker.
+constexpr std::int64_t max_tail = 65537;
+
+load_result rejected(std::string message)
 {
-    int count = 0;
-    while (count < header_size) {
-        int c = std::getc(stream);
-        if (c == EOF)
-            break;
-        header[count++] = static_cast<unsigned char>(c);
-        if (count == 1 && within(c, 0, 4))
-            header_size = old_header_size;
-    }
-    return count;
+    load_result result;
+    result.outcome = load_outcome::rejected;
+    result.message = std::move(message);
+    return result;
 }
 
-// Count the present players and, for the listing, name them.
-static void count_players()
+load_result unreadable(int error)
 {
-    const int first = header_size == new_header_size ? 9 : 3;
-    for (int p = 0; p < 4; p++) {
-        if (header[first + p] != 1)
-            continue;
-        if (display_only) {
-            if (act_player > 0)
-                std::strcat(active, ", ");
-            std::strcat(active, player[p]);
-        }
-        act_player++;
-    }
+    load_result result;
+    result.outcome = load_outcome::unreadable;
+    result.error = error;
+    return result;
 }
 
-int init_info(std::FILE* stream, const char* name)
+// The tic count and the bytes a partial last tic lacks, for the demo's
+// bytes up to its end.
+void count_tics(demo& d)
 {
-    header_size = new_header_size;
-    act_player = 0;
-    missing = 0;
-    active[0] = '\0';
+    const std::int64_t data = d.end - d.header_size() - 1;
+    d.tick = static_cast<double>(data) / d.tic_bytes;
+    const std::int64_t partial = data % d.tic_bytes;
+    d.missing = partial != 0 ? d.tic_bytes - static_cast<int>(partial) : 0;
+}
 
-    if (read_header(stream) < header_size) {
-        std::printf("File must have at least %d bytes - \"%s\"\n", header_size, name);
-        return reject();
+}  // namespace
+
+load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size,
+                      load_scope scope)
+{
+    demo d;
+    const std::int64_t got = file.read_at(d.header, sizeof d.header, 0);
+    if (got < 0)
+        return unreadable(errno);
+    d.layout = got > 0 ? &layout_of(d.header[0]) : &new_layout;
+    if (got < d.header_size()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "File must have at least %d bytes - \"", d.header_size());
+        return rejected(text + std::string(name) + "\"\n");
     }
-    if ((header_size == new_header_size ? check() : check12()) != 0)
-        return 2;
+    if (auto failed = check_header(d.header, *d.layout))
+        return rejected(std::move(*failed));
 
-    if (!host_file_status(stream, &statbuf)) {
-        host_report_error("Unable to get file stat", errno);
-        return reject();
+    d.file_size = status.size;
+    d.end = status.size;
+    d.mtime = status.mtime;
+    if (scope == load_scope::whole && status.size > d.header_size()) {
+        // The tail: where the demo's last byte and any footer stand.
+        const std::int64_t from = std::max<std::int64_t>(d.header_size(), status.size - max_tail);
+        std::string tail(static_cast<std::size_t>(status.size - from), '\0');
+        const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
+        if (read < 0)
+            return unreadable(errno);
+        tail.resize(static_cast<std::size_t>(read));
+        d.ends_with_marker = !tail.empty() && static_cast<unsigned char>(tail.back()) == end_marker;
     }
-    filesize = statbuf.size;
-    times[0] = times[1] = statbuf.mtime;
+    for (int p = 0; p < max_players; p++)
+        d.players += d.present(p) ? 1 : 0;
+    d.tic_bytes = tic_size * d.players;
+    count_tics(d);
 
-    count_players();
-    tic_bytes = tic_size * act_player;
-
-    const std::int64_t d = filesize - header_size - 1;
-    tick = static_cast<double>(d) / tic_bytes;
-    const std::int64_t r = d % tic_bytes;
-    if (r != 0)
-        missing = tic_bytes - static_cast<int>(r);
-    return 0;
+    load_result result;
+    result.loaded = std::move(d);
+    return result;
 }

@@ -1,5 +1,5 @@
 // Names of the header values.
-#include "lmp.h"
+#include "lmp/format.h"
 
 const char* const skill[5] = {
     "I'm too young to die", "Hey, not too rough", "Hurt me plenty", "Ultra-Violence", "NIGHTMARE",

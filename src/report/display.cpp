@@ -1,17 +1,18 @@
-// The information report of the loaded demo.
+// The information report of a loaded demo.
 #include <cstdio>
 
-#include "lmp.h"
-#include "report.h"
+#include "report/report.h"
 
-static const char* yes_no(unsigned char flag)
+namespace {
+
+const char* yes_no(int flag)
 {
     return choice[flag != 0 ? 0 : 1];
 }
 
 // Episode 1 is shared by the 32-map game and the first episode of the
 // four-episode game: maps 1 to 9 name both.
-static void episode_and_map(int e, int m)
+void episode_and_map(int e, int m)
 {
     if (e >= 2) {
         std::printf("Episode       : %d, %s\n", e, episode[e]);
@@ -25,47 +26,67 @@ static void episode_and_map(int e, int m)
     }
 }
 
-// The last three lines, the same for both layouts.
-static void players_and_length()
+void new_header_lines(const demo& d)
 {
-    std::printf("Active Player : %s\n", active);
-    if (missing == 0)
-        std::printf("Game Tics     : %.0f\n", tick);
-    else
-        std::printf("Game Tics     : %.2f <- file missing %d byte(s).\n", tick, missing);
-    std::printf("Duration      : %s\n", lmp_length);
-}
-
-void display(const char* name)
-{
-    tick_to_time(tick, lmp_length);
-    std::printf("LMP file      : %s\n", name);
-    std::printf("LMP Version   : 1.%d\n", header[0] - 100);
-    std::printf("Skill Level   : %d, %s\n", header[1] + 1, skill[header[1]]);
-    episode_and_map(header[2], header[3]);
-    if (header[4] == 0 && act_player == 1)
+    const int version = d.field(&header_layout::version);
+    const int level = d.field(&header_layout::skill);
+    const int play_mode = d.field(&header_layout::mode);
+    std::printf("LMP Version   : 1.%d\n", version - 100);
+    std::printf("Skill Level   : %d, %s\n", level + 1, skill[level]);
+    episode_and_map(d.field(&header_layout::episode), d.field(&header_layout::map));
+    if (play_mode == 0 && d.players == 1)
         std::printf("Play Mode     : Single\n");
     else
-        std::printf("Play Mode     : %s\n", mode[header[4]]);
-    std::printf("-respawn      : %s\n", yes_no(header[5]));
-    std::printf("-fast         : %s\n", yes_no(header[6]));
-    std::printf("-nomonsters   : %s\n", yes_no(header[7]));
-    std::printf("Recorded by   : %s\n", player[header[8]]);
-    players_and_length();
+        std::printf("Play Mode     : %s\n", mode[play_mode]);
+    std::printf("-respawn      : %s\n", yes_no(d.field(&header_layout::respawn)));
+    std::printf("-fast         : %s\n", yes_no(d.field(&header_layout::fast)));
+    std::printf("-nomonsters   : %s\n", yes_no(d.field(&header_layout::nomonsters)));
+    std::printf("Recorded by   : %s\n", player[d.field(&header_layout::viewer)]);
 }
 
-void display12(const char* name)
+// The old header has no version, play mode, flags or viewpoint.
+void old_header_lines(const demo& d)
 {
-    tick_to_time(tick, lmp_length);
-    std::printf("LMP file      : %s\n", name);
+    const int level = d.field(&header_layout::skill);
+    const int e = d.field(&header_layout::episode);
+    const int m = d.field(&header_layout::map);
     std::printf("LMP Version   :\n");
-    std::printf("Skill Level   : %d, %s\n", header[0] + 1, skill[header[0]]);
-    std::printf("Episode       : %d, %s\n", header[1], episode[header[1]]);
-    std::printf("Map           : %d, %s\n", header[2], lev[9 * (header[1] - 1) + (header[2] - 1)]);
+    std::printf("Skill Level   : %d, %s\n", level + 1, skill[level]);
+    std::printf("Episode       : %d, %s\n", e, episode[e]);
+    std::printf("Map           : %d, %s\n", m, lev[9 * (e - 1) + (m - 1)]);
     std::printf("Play Mode     :\n");
     std::printf("-respawn      :\n");
     std::printf("-fast         :\n");
     std::printf("-nomonsters   :\n");
     std::printf("Recorded by   :\n");
-    players_and_length();
+}
+
+}  // namespace
+
+std::string present_players(const demo& d)
+{
+    std::string names;
+    for (int p = 0; p < max_players; p++) {
+        if (!d.present(p))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += player[p];
+    }
+    return names;
+}
+
+void display(const demo& d, std::string_view shown)
+{
+    std::printf("LMP file      : %.*s\n", static_cast<int>(shown.size()), shown.data());
+    if (d.is_new())
+        new_header_lines(d);
+    else
+        old_header_lines(d);
+    std::printf("Active Player : %s\n", present_players(d).c_str());
+    if (d.missing == 0)
+        std::printf("Game Tics     : %.0f\n", d.tick);
+    else
+        std::printf("Game Tics     : %.2f <- file missing %d byte(s).\n", d.tick, d.missing);
+    std::printf("Duration      : %s\n", tick_to_time(d.tick).c_str());
 }

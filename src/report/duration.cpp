@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "report.h"
+#include "report/report.h"
 
 // 35 tics make a second; the divisor is a little more than 35.
 static constexpr double tics_per_second = 35.003;
@@ -21,9 +21,11 @@ static std::int64_t seconds_of(double tics)
     return s < 0 ? 0 : s;
 }
 
-void tick_to_time(double tics, char (&out)[duration_size])
+std::string tick_to_time(double tics)
 {
     const std::int64_t s = seconds_of(tics);
+    char out[32];
     std::snprintf(out, sizeof out, "%02lld:%02d:%02d", static_cast<long long>(s / 3600),
                   static_cast<int>(s % 3600 / 60), static_cast<int>(s % 60));
+    return out;
 }

@@ -18,14 +18,6 @@ struct cli_case {
     int code;
 };
 
-std::string joined(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += "[" + a + "] ";
-    return s;
-}
-
 const std::string usage =
     "Tavorin 1.0.0 2026-12-21\n"
     "Copyright (c) 2026 The Tavorin developers, MIT License\n"
@@ -76,7 +68,8 @@ TEST_F(cmdline, usage_text_for_no_argument_and_every_help_option)
              {"-heretic", "/?"},
              {"-ver", "1.9", "-help"},
              {"-viewer", "-h"},       // -h is no viewer number: the walk reads it
-             {"-viewer", "2", "/h"}})
+             {"-viewer", "2", "/h"},
+             {"--help"}, {"a", "--help", "b"}})
         cases.push_back({args, usage, 0});
     run_cases(cases);
 }
@@ -84,22 +77,25 @@ TEST_F(cmdline, usage_text_for_no_argument_and_every_help_option)
 TEST_F(cmdline, usage_text_has_eighteen_lines_and_names_the_program)
 {
     run_result r = tavorin({});
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = r.out.find('\n', start)) != std::string::npos) {
-        lines.push_back(r.out.substr(start, end - start));
-        start = end + 1;
-    }
-    EXPECT_EQ(start, r.out.size()) << "text after the last line end";
+    const std::vector<std::string> lines = lines_of(r.out);
+    EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "text after the last line end";
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "Tavorin 1.0.0 2026-12-21");
     EXPECT_EQ(lines[1], "Copyright (c) 2026 The Tavorin developers, MIT License");
 }
 
+TEST_F(cmdline, gnu_style_version_prints_the_first_line_of_the_usage_text)
+{
+    run_cases({
+        {{"--version"}, "Tavorin 1.0.0 2026-12-21\n", 0},
+        {{"-heretic", "--version", "-bogus"}, "Tavorin 1.0.0 2026-12-21\n", 0},
+    });
+}
+
 TEST_F(cmdline, unrecognised_options_are_refused_as_typed)
 {
     std::vector<cli_case> cases;
-    for (const char* opt : {"-HELP", "--help", "-", "/", "-x", "/H", "-Heretic", "-hel",
+    for (const char* opt : {"-HELP", "--HELP", "--versio", "-version", "-", "/", "-x", "/H", "-Heretic", "-hel",
                             "-helpx", "-ver1.9", "-VIEWER", "--", "/-h", "-chop=1"})
         cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1});
     cases.push_back({{"a", "-bogus"}, "Invalid parameter - \"-bogus\"\n", 1});
@@ -232,20 +228,15 @@ protected:
     {
         cmdline::SetUp();
         original = demo(header13{}, 10);
-        write_file(path("a.lmp"), original);
         stamp = mtime{1000000000, 123456789};
-        set_mtime(path("a.lmp"), stamp);
+        put("a.lmp", original, stamp);
         ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
         ASSERT_EQ(link(path("a.lmp").c_str(), path("hard.lmp").c_str()), 0);
         ASSERT_EQ(symlink("a.lmp", path("sym.lmp").c_str()), 0);
         ASSERT_EQ(symlink("..", path("sub/up").c_str()), 0);
     }
 
-    void expect_untouched()
-    {
-        EXPECT_EQ(read_file(path("a.lmp")), original);
-        EXPECT_TRUE(get_mtime(path("a.lmp")) == stamp);
-    }
+    void expect_untouched() { expect_file("a.lmp", original, stamp); }
 };
 
 TEST_F(same_file, names_leading_to_one_file_are_refused)

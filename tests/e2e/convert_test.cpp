@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 
 using namespace e2e;
@@ -13,41 +14,15 @@ namespace {
 
 const mtime old_time = kept_time({1000000000, 987654321});
 
-// The new header: version, the old skill, episode and map, no mode and no
-// flags, the first present player as recording player, the present flags.
+// The header conversion to version 1.digit gives an old header.
 std::string new_header(const header7& h, int digit)
 {
-    int viewer = 0;
-    while (viewer < 3 && h.players[viewer] != 1)
-        viewer++;
-    std::string s;
-    s.push_back(static_cast<char>(100 + digit));
-    s.push_back(static_cast<char>(h.skill));
-    s.push_back(static_cast<char>(h.episode));
-    s.push_back(static_cast<char>(h.map));
-    s.append(4, '\0');
-    s.push_back(static_cast<char>(viewer));
-    for (int p : h.players)
-        s.push_back(static_cast<char>(p));
-    return s;
-}
-
-std::string progress(const std::string& in, const std::string& out, int digit)
-{
-    return "Converting \"" + in + "\" " + guillemet + " \"" + out + "\" v1." + std::to_string(digit) + " ";
+    return bytes_of(converted(h, 100 + digit));
 }
 
 std::string done_line(const std::string& in, const std::string& out, int digit)
 {
-    return progress(in, out, digit) + ".... [done]\n";
-}
-
-std::string joined(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += a + " ";
-    return s;
+    return converting(in, out, digit) + convert_done;
 }
 
 class convert : public temp_dir_test {
@@ -55,24 +30,19 @@ protected:
     // An old demo In with the old time.
     void put_in(const std::string& bytes, const std::string& name = "old.lmp")
     {
-        write_file(path(name), bytes);
-        set_mtime(path(name), old_time);
+        put(name, bytes, old_time);
     }
 
     void expect_in_unchanged(const std::string& bytes, const std::string& name = "old.lmp")
     {
         SCOPED_TRACE("In unchanged");
-        EXPECT_EQ(read_file(path(name)), bytes);
-        EXPECT_TRUE(get_mtime(path(name)) == old_time);
+        expect_file(name, bytes, old_time);
     }
 
     void expect_out(const std::string& bytes, const std::string& name = "new.lmp")
     {
         SCOPED_TRACE("Out");
-        ASSERT_TRUE(file_exists(path(name)));
-        EXPECT_EQ(read_file(path(name)), bytes);
-        mtime m = get_mtime(path(name));
-        EXPECT_TRUE(m == old_time) << "Out's time " << m.sec << "." << m.nsec;
+        expect_file(name, bytes, old_time);
     }
 };
 
@@ -83,7 +53,7 @@ TEST_F(convert, a_thousand_tic_demo_gains_six_bytes)
     h.episode = 2;
     h.map = 7;
     const std::string body = tics(1000, 4, 5);
-    const std::string in = bytes_of(h) + body + '\x80';
+    const std::string in = bytes_of(h) + body + end_marker;
     ASSERT_EQ(in.size(), 4008u);
     put_in(in);
 
@@ -91,7 +61,7 @@ TEST_F(convert, a_thousand_tic_demo_gains_six_bytes)
     EXPECT_EQ(r.out, done_line("old.lmp", "new.lmp", 9));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
-    const std::string expected = std::string("\x6D\x03\x02\x07\0\0\0\0\0\x01\0\0\0", 13) + body + '\x80';
+    const std::string expected = std::string("\x6D\x03\x02\x07\0\0\0\0\0\x01\0\0\0", 13) + body + end_marker;
     ASSERT_EQ(expected.size(), 4014u);
     expect_out(expected);
     expect_in_unchanged(in);
@@ -101,7 +71,7 @@ TEST_F(convert, the_new_header_takes_the_old_values_and_the_first_present_player
 {
     struct header_case {
         int skill, episode, map;
-        int players[4];
+        std::array<int, 4> players;
     };
     const std::vector<header_case> cases = {
         {0, 1, 1, {1, 0, 0, 0}},
@@ -117,8 +87,7 @@ TEST_F(convert, the_new_header_takes_the_old_values_and_the_first_present_player
         h.skill = c.skill;
         h.episode = c.episode;
         h.map = c.map;
-        for (int p = 0; p < 4; p++)
-            h.players[p] = c.players[p];
+        h.players = c.players;
         const std::string in = demo(h, 40);
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(in.begin(), in.begin() + 7)));
         put_in(in);
@@ -330,16 +299,21 @@ TEST_F(convert, an_existing_out_is_replaced_whole)
 }
 
 // Only In's own end marker is dropped from the copy: tic bytes of 128 stay,
-// and a partial last tic keeps its data bytes.
+// and a partial last tic keeps its data bytes. With -heretic the tics are 6
+// bytes a player; the copy is still whole.
 TEST_F(convert, the_tics_are_copied_byte_for_byte)
 {
     header7 one;
     header7 two;
     two.players[2] = 1;
+    header7 green_indigo;
+    green_indigo.players[1] = 1;
     struct tic_case {
         std::string what;
         header7 h;
         std::string body;   // everything after the old header and before the end marker
+        std::vector<std::string> args = {"-convert", "old", "new"};
+        int digit = 9;
     };
     const std::vector<tic_case> cases = {
         {"every tic ends in 128", one, tics(20, 4, 3, true)},
@@ -348,54 +322,49 @@ TEST_F(convert, the_tics_are_copied_byte_for_byte)
         {"a partial last tic of three bytes", two, tics(9, 8, 7) + "\x21\x22\x23"},
         {"no tics at all", one, ""},
         {"one tic", two, tics(1, 8, 2)},
+        {"-heretic: 12 bytes a tic for two players", green_indigo, tics(50, 12, 8) + "\x01\x02\x03\x04\x05",
+         {"-heretic", "-convert", "old", "new", "1.6"}, 6},
     };
     for (const tic_case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string in = bytes_of(c.h) + c.body + '\x80';
+        const std::string in = bytes_of(c.h) + c.body + end_marker;
         put_in(in);
-        run_result r = tavorin({"-convert", "old", "new"});
-        EXPECT_EQ(r.out, done_line("old.lmp", "new.lmp", 9));
+        run_result r = tavorin(c.args);
+        EXPECT_EQ(r.out, done_line("old.lmp", "new.lmp", c.digit));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
-        expect_out(new_header(c.h, 9) + c.body + '\x80');
+        expect_out(new_header(c.h, c.digit) + c.body + end_marker);
         expect_in_unchanged(in);
     }
 }
 
-// With -heretic the tics are 6 bytes a player; the copy is still whole.
-TEST_F(convert, heretic_tics_are_copied_whole)
-{
-    header7 h;
-    h.players[1] = 1;
-    const std::string body = tics(50, 12, 8) + "\x01\x02\x03\x04\x05";
-    const std::string in = bytes_of(h) + body + '\x80';
-    put_in(in);
-    run_result r = tavorin({"-heretic", "-convert", "old", "new", "1.6"});
-    EXPECT_EQ(r.out, done_line("old.lmp", "new.lmp", 6));
-    EXPECT_EQ(r.code, 0);
-    expect_out(new_header(h, 6) + body + '\x80');
-}
-
-// A write that fails (here past a file-size limit) is reported, leaves no
-// incomplete Out, and never ends in [done].
-TEST_F(convert, a_failed_write_removes_out_and_ends_with_code_3)
+// A write that fails (here past a file-size limit) is reported on a line of
+// its own, leaves no incomplete Out and an earlier Out as it was, and never
+// ends in [done].
+TEST_F(convert, a_failed_write_leaves_out_as_it_was_and_ends_with_code_3)
 {
     header7 h;
     const std::string in = demo(h, 1000);
     for (bool out_existed : {false, true}) {
         SCOPED_TRACE(out_existed ? "Out existed" : "no Out before");
         put_in(in);
+        const std::string older = "an older file of Out's name";
         if (out_existed)
-            write_file(path("new.lmp"), "an older file of Out's name");
+            write_file(path("new.lmp"), older);
         run_result r = tavorin({"-convert", "old", "new"}, 1000);
         expect_size_limit_report(r.err);
         EXPECT_EQ(r.code, 3);
-        const std::string start = progress("old.lmp", "new.lmp", 9);
+        const std::string start = converting("old.lmp", "new.lmp", 9);
         ASSERT_EQ(r.out.substr(0, start.size()), start) << r.out;
         const std::string dots = r.out.substr(start.size());
-        EXPECT_LE(dots.size(), 3u) << r.out;
-        EXPECT_EQ(dots.find_first_not_of('.'), std::string::npos) << r.out;
-        EXPECT_FALSE(file_exists(path("new.lmp")));
+        ASSERT_FALSE(dots.empty()) << r.out;
+        EXPECT_EQ(dots.back(), '\n') << "the progress line is ended before the report";
+        EXPECT_LE(dots.size(), 4u) << r.out;
+        EXPECT_EQ(dots.find_first_not_of('.'), dots.size() - 1) << r.out;
+        if (out_existed)
+            EXPECT_EQ(read_file(path("new.lmp")), older);
+        else
+            EXPECT_FALSE(file_exists(path("new.lmp")));
         expect_in_unchanged(in);
     }
 }

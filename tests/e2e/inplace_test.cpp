@@ -23,42 +23,16 @@ namespace {
 // A modification time no run of the program can produce by accident.
 const mtime old_time = kept_time({1000000000, 123456789});
 
-const std::string summary_1_0 = "     1 file(s) processed, 0 file(s) skipped.\n";
+const std::string summary_1_0 = summary(1, 0);
 
-std::string line(const std::string& name, const std::string& rest)
+bool later(mtime a, mtime b)
 {
-    return std::string(1, square) + " " + name + " : " + rest;
-}
-
-struct timespec change_time(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        throw std::runtime_error("cannot stat " + path);
-    return st.st_ctim;
-}
-
-struct timespec access_time(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        throw std::runtime_error("cannot stat " + path);
-    return st.st_atim;
-}
-
-bool same(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool later(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    return a.sec > b.sec || (a.sec == b.sec && a.nsec > b.nsec);
 }
 
 // Wait until the clock that stamps change times has passed t, so that any
 // later write or time stamp gives the file a different change time.
-void let_clock_pass(const struct timespec& t)
+void let_clock_pass(mtime t)
 {
     for (;;) {
         struct timespec now;
@@ -67,7 +41,7 @@ void let_clock_pass(const struct timespec& t)
 #else
         clock_gettime(CLOCK_REALTIME, &now);
 #endif
-        if (later(now, t))
+        if (later(mtime{static_cast<long long>(now.tv_sec), now.tv_nsec}, t))
             return;
         struct timespec pause = {0, 1000000};
         nanosleep(&pause, nullptr);
@@ -83,12 +57,19 @@ std::string with_bytes(std::string bytes, int byte0, int byte8)
 
 class inplace : public temp_dir_test {
 protected:
+    using temp_dir_test::put;
+
     // Write a demo with the old modification time and note its change time.
     void put(const std::string& name, const std::string& bytes)
     {
-        write_file(path(name), bytes);
-        set_mtime(path(name), old_time);
-        changed_[name] = change_time(path(name));
+        put(name, bytes, old_time);
+        note_change_time(name);
+    }
+
+    // The change time that tells whether the file is written or stamped later.
+    void note_change_time(const std::string& name)
+    {
+        changed_[name] = get_ctime(path(name));
         let_clock_pass(changed_[name]);
     }
 
@@ -96,9 +77,8 @@ protected:
     void expect_untouched(const std::string& name, const std::string& bytes)
     {
         SCOPED_TRACE(name + " untouched");
-        EXPECT_EQ(read_file(path(name)), bytes);
-        EXPECT_TRUE(get_mtime(path(name)) == old_time);
-        EXPECT_TRUE(same(change_time(path(name)), changed_[name])) << "the file was written or stamped";
+        expect_file(name, bytes, old_time);
+        EXPECT_EQ(get_ctime(path(name)), changed_[name]) << "the file was written or stamped";
     }
 
     // Written, then stamped with its old time as access and modification time.
@@ -106,16 +86,16 @@ protected:
     {
         SCOPED_TRACE(name + " written");
         // The times first: reading the file may move its access time.
-        mtime m = get_mtime(path(name));
-        EXPECT_TRUE(m == old_time) << m.sec << "." << m.nsec;
-        struct timespec a = access_time(path(name));
-        EXPECT_TRUE(a.tv_sec == old_time.sec && a.tv_nsec == old_time.nsec)
-            << "access time " << a.tv_sec << "." << a.tv_nsec;
-        EXPECT_FALSE(same(change_time(path(name)), changed_[name])) << "the file was not written";
+        EXPECT_EQ(get_mtime(path(name)), old_time);
+        EXPECT_EQ(get_atime(path(name)), old_time) << "access time";
+        EXPECT_NE(get_ctime(path(name)), changed_[name]) << "the file was not written";
         EXPECT_EQ(read_file(path(name)), bytes);
     }
 
-    std::map<std::string, struct timespec> changed_;
+    void expect_a_skipped(const std::string& d, const std::vector<std::string>& args,
+                          const std::string& b_printed, const std::string& b_bytes);
+
+    std::map<std::string, mtime> changed_;
 };
 
 // A demo of version 1.9 recorded by Green, with Green and Indigo present.
@@ -170,13 +150,10 @@ TEST_F(inplace, every_request_on_a_green_and_indigo_demo_prints_its_line_and_wri
         {{"-heretic", "-viewer", "2", "demo.lmp"}, "Green" + to + "Indigo [done]\n", 109, 1, true},
     };
     for (const line_case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += a + " ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(joined(c.args));
         put("demo.lmp", original);
         run_result r = tavorin(c.args);
-        EXPECT_EQ(r.out, line("demo.lmp", c.printed) + summary_1_0);
+        EXPECT_EQ(r.out, edit_line("demo.lmp", c.printed) + summary_1_0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
         if (c.written)
@@ -201,10 +178,7 @@ header13 make_header(int version, int viewer, int p0, int p1, int p2, int p3)
     header13 h;
     h.version = version;
     h.viewer = viewer;
-    h.players[0] = p0;
-    h.players[1] = p1;
-    h.players[2] = p2;
-    h.players[3] = p3;
+    h.players = {p0, p1, p2, p3};
     return h;
 }
 
@@ -246,7 +220,7 @@ TEST_F(inplace, version_comparison_cycle_rule_and_file_argument_edge_cases)
         const std::string original = demo(c.h, 30);
         put(c.name, original);
         run_result r = tavorin(c.args);
-        EXPECT_EQ(r.out, line(c.name, c.printed) + summary_1_0);
+        EXPECT_EQ(r.out, edit_line(c.name, c.printed) + summary_1_0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
         if (c.written)
@@ -282,10 +256,7 @@ TEST_F(inplace, argument_errors_end_with_code_1_and_touch_nothing)
         {{"-ver", "1.6"}, "You must specify a LMP file.\n", 1},
     };
     for (const error_case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += a + " ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(joined(c.args));
         put("demo.lmp", original);
         run_result r = tavorin(c.args);
         EXPECT_EQ(r.out, c.out);
@@ -329,10 +300,10 @@ TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
     put("c.lmp", bad_episode);
 
     run_result r = tavorin({"-ver", "1.6", "*.lmp"});
-    EXPECT_EQ(r.out, line("a.lmp", std::string("1.9 ") + guillemet + " 1.6 [done]\n") +
-                         line("b.lmp", "Old LMP format, use /convert.\n") +
-                         line("c.lmp", "Invalid episode, offset 2 - \"5\"\n") +
-                         "     1 file(s) processed, 2 file(s) skipped.\n");
+    EXPECT_EQ(r.out, edit_line("a.lmp", std::string("1.9 ") + guillemet + " 1.6 [done]\n") +
+                         edit_line("b.lmp", "Old LMP format, use /convert.\n") +
+                         edit_line("c.lmp", "Invalid episode, offset 2 - \"5\"\n") +
+                         summary(1, 2));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     expect_written("a.lmp", with_bytes(good, 106, 0));
@@ -353,10 +324,10 @@ TEST_F(inplace, a_pattern_with_a_folder_edits_there_and_shows_lower_cased_found_
     run_result r = tavorin({"-ver", "1.6", "sub/*.LMP"});
     const std::string edited = std::string("1.9 ") + guillemet + " 1.6 [done]\n";
     // The loader names a short file by its found name, as the folder holds it.
-    EXPECT_EQ(r.out, line("one.lmp", edited) +
-                         line("short.lmp", "File must have at least 13 bytes - \"SHORT.LMP\"\n") +
-                         line("two.lmp", edited) +
-                         "     2 file(s) processed, 1 file(s) skipped.\n");
+    EXPECT_EQ(r.out, edit_line("one.lmp", edited) +
+                         edit_line("short.lmp", "File must have at least 13 bytes - \"SHORT.LMP\"\n") +
+                         edit_line("two.lmp", edited) +
+                         summary(2, 1));
     EXPECT_EQ(r.code, 0);
     expect_written("sub/ONE.LMP", with_bytes(d, 106, 0));
     expect_written("sub/Two.Lmp", with_bytes(d, 106, 0));
@@ -383,12 +354,12 @@ TEST_F(inplace, the_loaders_rejections_are_skipped_without_a_write)
         put(f.first, f.second);
 
     run_result r = tavorin({"-viewer", "*.lmp"});
-    EXPECT_EQ(r.out, line("a.lmp", "File must have at least 13 bytes - \"a.lmp\"\n") +
-                         line("b.lmp", "File must have at least 7 bytes - \"b.lmp\"\n") +
-                         line("c.lmp", "Invalid LMP version number, offset 0 - \"103\"\n") +
-                         line("d.lmp", "Recording player not active, offset 8 - \"1\"\n") +
-                         line("e.lmp", "Invalid map, offset 2 - \"10\"\n") +
-                         "     0 file(s) processed, 5 file(s) skipped.\n");
+    EXPECT_EQ(r.out, edit_line("a.lmp", "File must have at least 13 bytes - \"a.lmp\"\n") +
+                         edit_line("b.lmp", "File must have at least 7 bytes - \"b.lmp\"\n") +
+                         edit_line("c.lmp", "Invalid LMP version number, offset 0 - \"103\"\n") +
+                         edit_line("d.lmp", "Recording player not active, offset 8 - \"1\"\n") +
+                         edit_line("e.lmp", "Invalid map, offset 2 - \"10\"\n") +
+                         summary(0, 5));
     EXPECT_EQ(r.code, 0);
     for (const auto& f : files)
         expect_untouched(f.first, f.second);
@@ -437,22 +408,28 @@ bool opens_for_update(const std::string& path)
     return true;
 }
 
+// A.LMP and b.lmp hold the same demo d, and A.LMP cannot be opened for
+// update: the edit skips it with its open failure and edits b.lmp alone.
+void inplace::expect_a_skipped(const std::string& d, const std::vector<std::string>& args,
+                               const std::string& b_printed, const std::string& b_bytes)
+{
+    note_change_time("A.LMP");
+    run_result r = tavorin(args);
+    EXPECT_EQ(r.out, edit_line("a.lmp", "Cannot open LMP file - \"a.lmp\"\n") +
+                         edit_line("b.lmp", b_printed) + summary(1, 1));
+    EXPECT_EQ(r.code, 0);
+    expect_untouched("A.LMP", d);
+    expect_written("b.lmp", b_bytes);
+}
+
 TEST_F(inplace, a_read_only_demo_is_skipped)
 {
     const std::string d = green_indigo_19();
     put("A.LMP", d);
     put("b.lmp", d);
     ASSERT_EQ(chmod(path("A.LMP").c_str(), 0444), 0);
-    changed_["A.LMP"] = change_time(path("A.LMP"));
-    let_clock_pass(changed_["A.LMP"]);
-
-    run_result r = tavorin({"-ver", "1.6", "*.lmp"});
-    EXPECT_EQ(r.out, line("a.lmp", "Cannot open LMP file - \"a.lmp\"\n") +
-                         line("b.lmp", std::string("1.9 ") + guillemet + " 1.6 [done]\n") +
-                         "     1 file(s) processed, 1 file(s) skipped.\n");
-    EXPECT_EQ(r.code, 0);
-    expect_untouched("A.LMP", d);
-    expect_written("b.lmp", with_bytes(d, 106, 0));
+    expect_a_skipped(d, {"-ver", "1.6", "*.lmp"}, std::string("1.9 ") + guillemet + " 1.6 [done]\n",
+                     with_bytes(d, 106, 0));
 }
 
 TEST_F(inplace, a_demo_the_system_refuses_to_open_for_update_is_skipped)
@@ -469,16 +446,8 @@ TEST_F(inplace, a_demo_the_system_refuses_to_open_for_update_is_skipped)
         guard.path = path("A.LMP");
     if (!marked || opens_for_update(path("A.LMP")))
         GTEST_SKIP() << "cannot mark a file immutable here";
-    changed_["A.LMP"] = change_time(path("A.LMP"));
-    let_clock_pass(changed_["A.LMP"]);
-
-    run_result r = tavorin({"-viewer", "2", "*.lmp"});
-    EXPECT_EQ(r.out, line("a.lmp", "Cannot open LMP file - \"a.lmp\"\n") +
-                         line("b.lmp", std::string("Green ") + guillemet + " Indigo [done]\n") +
-                         "     1 file(s) processed, 1 file(s) skipped.\n");
-    EXPECT_EQ(r.code, 0);
-    expect_untouched("A.LMP", d);
-    expect_written("b.lmp", with_bytes(d, 109, 1));
+    expect_a_skipped(d, {"-viewer", "2", "*.lmp"}, std::string("Green ") + guillemet + " Indigo [done]\n",
+                     with_bytes(d, 109, 1));
 }
 
 // A byte that cannot be written ends the line with the write failure and
@@ -499,11 +468,10 @@ TEST_F(inplace, a_failed_write_is_reported_and_skipped)
         SCOPED_TRACE(c.args[0]);
         put("demo.lmp", d);
         run_result r = tavorin(c.args, c.limit);
-        EXPECT_EQ(r.out, line("demo.lmp", c.printed + "Cannot write LMP file - \"demo.lmp\"\n") +
-                             "     0 file(s) processed, 1 file(s) skipped.\n");
+        EXPECT_EQ(r.out, edit_line("demo.lmp", c.printed + "Cannot write LMP file - \"demo.lmp\"\n") +
+                             summary(0, 1));
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(read_file(path("demo.lmp")), d);
-        EXPECT_TRUE(get_mtime(path("demo.lmp")) == old_time);
+        expect_file("demo.lmp", d, old_time);
     }
 }
 

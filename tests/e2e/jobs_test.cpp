@@ -2,8 +2,6 @@
 // line, the checks of the tic arguments, and the files left after a refusal.
 #include "harness.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,21 +10,8 @@ using namespace e2e;
 
 namespace {
 
-const std::string marker = "\x80";
-
 // In's modification time, with nanoseconds, that Out must receive.
 const mtime in_time = kept_time({1234567890, 123456789});
-
-std::string zeros(size_t n)
-{
-    return std::string(n, '\0');
-}
-
-// Tics first to last (numbered from 1) of a demo.
-std::string tic_range(const std::string& demo, int header_size, int tic_bytes, int first, int last)
-{
-    return demo.substr(header_size + (first - 1) * tic_bytes, (last - first + 1) * tic_bytes);
-}
 
 // The demo without its end marker.
 std::string body(const std::string& demo)
@@ -37,29 +22,13 @@ std::string body(const std::string& demo)
 // The demo with data bytes of a partial last tic put before its end marker.
 std::string with_partial(const std::string& demo, const std::string& data)
 {
-    return body(demo) + data + marker;
-}
-
-// The progress line up to the dots: byte 254, In, byte 175, Out, the texts.
-std::string progress(const std::string& in, const std::string& out, const std::string& texts)
-{
-    return std::string(1, square) + " \"" + in + "\" " + guillemet + " \"" + out + "\" : " + texts + " ";
-}
-
-// -cut prints five dots before ". [done]", -chop and -wait four.
-const std::string cut_done = "...... [done]\n";
-const std::string done = "..... [done]\n";
-
-std::string ran(const run_result& r)
-{
-    return "exit " + std::to_string(r.code) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+    return body(demo) + data + end_marker;
 }
 
 header13 four_players()
 {
     header13 h;
-    for (int& p : h.players)
-        p = 1;
+    h.players = {1, 1, 1, 1};
     return h;
 }
 
@@ -82,15 +51,13 @@ class jobs : public temp_dir_test {
 protected:
     void put_in(const std::string& bytes, const std::string& name = "in.lmp")
     {
-        write_file(path(name), bytes);
-        set_mtime(path(name), in_time);
+        put(name, bytes, in_time);
     }
 
     // In is unchanged: same bytes, same modification time.
     void expect_in_kept(const std::string& bytes, const std::string& name = "in.lmp")
     {
-        EXPECT_TRUE(get_mtime(path(name)) == in_time) << name << "'s time changed";
-        EXPECT_EQ(read_file(path(name)), bytes) << name << " changed";
+        expect_file(name, bytes, in_time);
     }
 
     // A successful job: exit 0, the exact console line, Out's bytes, Out's
@@ -103,12 +70,8 @@ protected:
         EXPECT_EQ(r.out, line);
         EXPECT_EQ(r.err, "");
         ASSERT_TRUE(file_exists(path(out))) << ran(r);
-        struct stat st;
-        ASSERT_EQ(stat(path(out).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtim.tv_sec, in_time.sec);
-        EXPECT_EQ(st.st_mtim.tv_nsec, in_time.nsec);
-        EXPECT_EQ(st.st_atim.tv_sec, in_time.sec);
-        EXPECT_EQ(st.st_atim.tv_nsec, in_time.nsec);
+        EXPECT_EQ(get_mtime(path(out)), in_time);
+        EXPECT_EQ(get_atime(path(out)), in_time);
         std::string got = read_file(path(out));
         EXPECT_EQ(got.size(), out_bytes.size());
         EXPECT_EQ(got, out_bytes);
@@ -139,7 +102,7 @@ protected:
         EXPECT_EQ(r.code, code) << ran(r);
         EXPECT_EQ(r.out, message);
         EXPECT_EQ(read_file(path("out.lmp")), old) << "existing Out was touched";
-        EXPECT_TRUE(get_mtime(path("out.lmp")) == old_time) << "existing Out's time changed";
+        EXPECT_EQ(get_mtime(path("out.lmp")), old_time) << "existing Out's time changed";
         expect_in_kept(in_bytes);
         std::remove(path("out.lmp").c_str());
     }
@@ -165,29 +128,29 @@ TEST_F(jobs, WorkedExamples)
     std::vector<written_case> cases = {
         {"-cut 10 20 of 100 tics", whole100, {"-cut", "10", "20", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(whole100, 13, 4, 1, 9) + tic_range(whole100, 13, 4, 21, 100) + marker},
+         head + tic_range(whole100, 13, 4, 1, 9) + tic_range(whole100, 13, 4, 21, 100) + end_marker},
         {"-chop 30 of 100 tics", whole100, {"-chop", "30", in, out},
          progress(in, out, "00:00:02 to 00:00:03") + done,
-         head + tic_range(whole100, 13, 4, 1, 70) + marker},
+         head + tic_range(whole100, 13, 4, 1, 70) + end_marker},
         {"-wait 70 on 100 tics", whole100, {"-wait", "70", in, out},
          progress(in, out, "adding 00:00:02") + done,
-         body(whole100) + zeros(70 * 4) + marker},
+         body(whole100) + zeros(70 * 4) + end_marker},
         // The second copy ends with the data byte; In's old end marker is
         // replaced by the new one, so Out's last tic is partial too.
         {"-cut 10 20 of 100.25 tics", partial100, {"-cut", "10", "20", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(partial100, 13, 4, 1, 9) + tic_range(partial100, 13, 4, 21, 100) + "\x2A" + marker},
+         head + tic_range(partial100, 13, 4, 1, 9) + tic_range(partial100, 13, 4, 21, 100) + "\x2A" + end_marker},
         // 90.25 rounded up: 91 whole tics, no partial tic left.
         {"-chop 10 of 100.25 tics", partial100, {"-chop", "10", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done,
-         head + tic_range(partial100, 13, 4, 1, 91) + marker},
+         head + tic_range(partial100, 13, 4, 1, 91) + end_marker},
         // 3 zero bytes complete tic 101 (the first idle tic), then 34 idle tics.
         {"-wait 35 on 100.25 tics", partial100, {"-wait", "35", in, out},
          progress(in, out, "adding 00:00:01") + done,
-         body(partial100) + zeros(3) + zeros(34 * 4) + marker},
+         body(partial100) + zeros(3) + zeros(34 * 4) + end_marker},
         {"-cut 350 700 of 800 tics", d800, {"-cut", "350", "700", in, out},
          progress(in, out, "00:00:10 to 00:00:20") + cut_done,
-         head + tic_range(d800, 13, 4, 1, 349) + tic_range(d800, 13, 4, 701, 800) + marker},
+         head + tic_range(d800, 13, 4, 1, 349) + tic_range(d800, 13, 4, 701, 800) + end_marker},
     };
     check_cases(cases);
     // The sizes the worked examples give.
@@ -206,7 +169,7 @@ TEST_F(jobs, EdgeCases)
     const std::string old10 = demo(header7{}, 10);
     const std::string head7 = bytes_of(header7{});
     const std::string heretic10 = demo(header13{}, 10, 6);
-    const std::string empty_demo = head + marker;   // header and end marker: 0 tics
+    const std::string empty_demo = head + end_marker;   // header and end marker: 0 tics
     header13 green_brown;
     green_brown.players[2] = 1;
     const std::string two_heretic = demo(green_brown, 3, 6);
@@ -216,58 +179,65 @@ TEST_F(jobs, EdgeCases)
     std::vector<written_case> cases = {
         {"-cut with start equal to end removes that tic", ten, {"-cut", "4", "4", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(ten, 13, 4, 1, 3) + tic_range(ten, 13, 4, 5, 10) + marker},
+         head + tic_range(ten, 13, 4, 1, 3) + tic_range(ten, 13, 4, 5, 10) + end_marker},
         {"-cut 1 tick leaves header and end marker", ten, {"-cut", "1", "10", in, out},
-         progress(in, out, "00:00:01 to 00:00:01") + cut_done, head + marker},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done, head + end_marker},
         {"-chop tick leaves header and end marker", ten, {"-chop", "10", in, out},
-         progress(in, out, "00:00:00 to 00:00:01") + done, head + marker},
+         progress(in, out, "00:00:00 to 00:00:01") + done, head + end_marker},
         // 9.5 tics copied: 10 passes, so every tic stays.
         {"-chop 0.5 is accepted", ten, {"-chop", "0.5", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done, ten},
         {"-wait 1.5 appends two idle tics", ten, {"-wait", "1.5", in, out},
-         progress(in, out, "adding 00:00:01") + done, body(ten) + zeros(8) + marker},
-        // Copies 2 tics (1.5 rounded up), skips 6 bytes (4 x 1.5) into the
-        // middle of tic 4, and copies on from there to In's end.
-        {"-cut 2.5 3 is not rounded", ten, {"-cut", "2.5", "3", in, out},
+         progress(in, out, "adding 00:00:01") + done, body(ten) + zeros(8) + end_marker},
+        // A fractional range removes the whole tics inside it: ceil(start)
+        // to floor(end), so every later tic record stays in step.
+        {"-cut 2.5 3 removes tic 3 only", ten, {"-cut", "2.5", "3", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(ten, 13, 4, 1, 2) + ten.substr(13 + 8 + 6, 26) + marker},
-        // The skip of (2.3 - 2.1 + 1) x 4 = 4.8 bytes is truncated to 4.
-        {"-cut 2.1 2.3 skips a truncated byte count", ten, {"-cut", "2.1", "2.3", in, out},
+         head + tic_range(ten, 13, 4, 1, 2) + tic_range(ten, 13, 4, 4, 10) + end_marker},
+        {"-cut 1 1.5 removes tic 1 only", ten, {"-cut", "1", "1.5", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(ten, 13, 4, 1, 2) + tic_range(ten, 13, 4, 4, 10) + marker},
-        // (end - start + 1) x 12 is 16 - 2^-50 when worked out exactly, which
-        // truncates to 15; in double precision it would round to 16.
-        {"-cut skip worked out in extended precision", three10, {"-cut", "1", "1.3333333333333333", in, out},
+         head + tic_range(ten, 13, 4, 2, 10) + end_marker},
+        {"-cut 2.1 2.3 holds no whole tic and removes nothing", ten, {"-cut", "2.1", "2.3", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done, ten},
+        {"-cut 1 1.3333333333333333 removes tic 1 of three players", three10,
+         {"-cut", "1", "1.3333333333333333", in, out}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
+         bytes_of(three) + three10.substr(13 + 12)},
+        {"-cut 10.5 20.5 removes tics 11 to 20", whole100, {"-cut", "10.5", "20.5", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         bytes_of(three) + three10.substr(13 + 15, 105) + marker},
+         head + tic_range(whole100, 13, 4, 1, 10) + tic_range(whole100, 13, 4, 21, 100) + end_marker},
+        {"-cut 1.2 1.7 removes nothing", whole100, {"-cut", "1.2", "1.7", in, out},
+         progress(in, out, "00:00:01 to 00:00:01") + cut_done, whole100},
+        {"-cut 10 100.25 keeps the partial last tic", partial100, {"-cut", "10", "100.25", in, out},
+         progress(in, out, "00:00:01 to 00:00:03") + cut_done,
+         head + tic_range(partial100, 13, 4, 1, 9) + "\x2A" + end_marker},
         {"-chop below the fraction keeps the partial tic", partial100, {"-chop", "0.2", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done, partial100},
         {"-chop 1 of 100.25 tics leaves 100 whole tics", partial100, {"-chop", "1", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done, whole100},
         {"-wait on a demo of 0 tics", empty_demo, {"-wait", "1", in, out},
-         progress(in, out, "adding 00:00:01") + done, head + zeros(4) + marker},
+         progress(in, out, "adding 00:00:01") + done, head + zeros(4) + end_marker},
         {"-cut of a 7-byte-header demo", old10, {"-cut", "2", "3", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head7 + tic_range(old10, 7, 4, 1, 1) + tic_range(old10, 7, 4, 4, 10) + marker},
+         head7 + tic_range(old10, 7, 4, 1, 1) + tic_range(old10, 7, 4, 4, 10) + end_marker},
         {"-chop of a 7-byte-header demo", old10, {"-chop", "4", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done,
-         head7 + tic_range(old10, 7, 4, 1, 6) + marker},
+         head7 + tic_range(old10, 7, 4, 1, 6) + end_marker},
         {"-wait on a 7-byte-header demo", old10, {"-wait", "2", in, out},
-         progress(in, out, "adding 00:00:01") + done, body(old10) + zeros(8) + marker},
+         progress(in, out, "adding 00:00:01") + done, body(old10) + zeros(8) + end_marker},
         {"-heretic before the option: 6 bytes a tic", heretic10, {"-heretic", "-chop", "2", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done,
-         head + tic_range(heretic10, 13, 6, 1, 8) + marker},
+         head + tic_range(heretic10, 13, 6, 1, 8) + end_marker},
         // Read as 15 tics of 4 bytes, so 13 of them (52 bytes) stay.
         {"-heretic after the job's arguments has no effect", heretic10, {"-chop", "2", in, out, "-heretic"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + heretic10.substr(13, 52) + marker},
+         progress(in, out, "00:00:01 to 00:00:01") + done, head + heretic10.substr(13, 52) + end_marker},
         {"-heretic wait on a two-player demo", two_heretic, {"-heretic", "-wait", "1", in, out},
-         progress(in, out, "adding 00:00:01") + done, body(two_heretic) + zeros(12) + marker},
+         progress(in, out, "adding 00:00:01") + done, body(two_heretic) + zeros(12) + end_marker},
         {"-ver and -viewer before the job change nothing", ten,
          {"-ver", "1.4", "-viewer", "-chop", "2", in, out},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + marker},
+         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
         {"arguments after the job's own are never read", ten,
          {"-chop", "2", in, out, "junk", "-nonsense", "-help"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + marker},
+         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
     };
     check_cases(cases);
 }
@@ -278,16 +248,16 @@ TEST_F(jobs, EdgeCases)
 TEST_F(jobs, TicsEndingIn128AreCopiedIntact)
 {
     const std::string in = "in.lmp", out = "out.lmp";
-    const std::string d = head + tics(10, 4, 3, true) + marker;
+    const std::string d = head + tics(10, 4, 3, true) + end_marker;
     std::vector<written_case> cases = {
         {"-chop 3", d, {"-chop", "3", in, out}, progress(in, out, "00:00:01 to 00:00:01") + done,
-         head + tic_range(d, 13, 4, 1, 7) + marker},
+         head + tic_range(d, 13, 4, 1, 7) + end_marker},
         {"-wait 2", d, {"-wait", "2", in, out}, progress(in, out, "adding 00:00:01") + done,
-         body(d) + zeros(8) + marker},
+         body(d) + zeros(8) + end_marker},
         {"-cut 2 3", d, {"-cut", "2", "3", in, out}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(d, 13, 4, 1, 1) + tic_range(d, 13, 4, 4, 10) + marker},
+         head + tic_range(d, 13, 4, 1, 1) + tic_range(d, 13, 4, 4, 10) + end_marker},
         {"-cut 1 9", d, {"-cut", "1", "9", in, out}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(d, 13, 4, 10, 10) + marker},
+         head + tic_range(d, 13, 4, 10, 10) + end_marker},
         {"-chop 0.5 (a whole copy)", d, {"-chop", "0.5", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done, d},
     };
@@ -304,13 +274,13 @@ TEST_F(jobs, WaitOnHeaderOnlyDemo)
     const std::string head7 = bytes_of(header7{});
     std::vector<written_case> cases = {
         {"one player", head, {"-wait", "2.5", in, out}, progress(in, out, "adding 00:00:01") + done,
-         head + zeros(3 * 4) + marker},
+         head + zeros(3 * 4) + end_marker},
         {"four Heretic players (24-byte tics)", head4, {"-heretic", "-wait", "1", in, out},
-         progress(in, out, "adding 00:00:01") + done, head4 + zeros(24) + marker},
+         progress(in, out, "adding 00:00:01") + done, head4 + zeros(24) + end_marker},
         {"four players", head4, {"-wait", "3", in, out}, progress(in, out, "adding 00:00:01") + done,
-         head4 + zeros(3 * 16) + marker},
+         head4 + zeros(3 * 16) + end_marker},
         {"7-byte header", head7, {"-wait", "1", in, out}, progress(in, out, "adding 00:00:01") + done,
-         head7 + zeros(4) + marker},
+         head7 + zeros(4) + end_marker},
     };
     check_cases(cases);
 }
@@ -324,7 +294,7 @@ TEST_F(jobs, RefusedTicArguments)
         const char* message;
     };
     const std::string header_only = head;          // tick -0.25
-    const std::string empty_demo = head + marker;  // tick 0
+    const std::string empty_demo = head + end_marker;  // tick 0
     const std::vector<refusal> cases = {
         {whole100, {"-cut", "0", "20"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "0.99", "20"}, "Start Tics must be greater than 0.\n"},
@@ -381,7 +351,7 @@ TEST_F(jobs, RefusedTicArguments)
 // Arguments are read by their leading decimal number.
 TEST_F(jobs, TicArgumentsReadByLeadingNumber)
 {
-    const std::string want = head + tic_range(whole100, 13, 4, 1, 95) + marker;
+    const std::string want = head + tic_range(whole100, 13, 4, 1, 95) + end_marker;
     const std::string line = progress("in.lmp", "out.lmp", "00:00:03 to 00:00:03") + done;
     for (const char* arg : {"5abc", " 5", "+5", "5e0", ".5e1", "5.", "5e", "50e-1x"}) {
         SCOPED_TRACE(arg);
@@ -522,7 +492,7 @@ TEST_F(jobs, CommandLineErrors)
 // with '-', which are taken by position.
 TEST_F(jobs, NamesInTheProgressLine)
 {
-    const std::string want = head + tic_range(ten, 13, 4, 1, 8) + marker;
+    const std::string want = head + tic_range(ten, 13, 4, 1, 8) + end_marker;
     put_in(ten, "in.lmp");
     expect_written(tavorin({"-chop", "2", "in", "out"}),
                    progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01") + done, want, ten);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -18,19 +19,6 @@
 using namespace e2e;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
 
 // The report of a demo with the default header13 (version 1.9, skill byte
 // 2, episode 1, map 1, single play, Green alone), with its last two lines.
@@ -73,6 +61,14 @@ protected:
     {
         write_file(path(name), head);
         ASSERT_EQ(truncate(path(name).c_str(), static_cast<off_t>(size)), 0);
+    }
+
+    // A demo of 10 tics behind header is rejected with message.
+    void expect_rejected(const std::string& header, const std::string& message)
+    {
+        SCOPED_TRACE(message);
+        write_file(path("bad.lmp"), header + tics(10, 4) + end_marker);
+        expect_listing({"bad.lmp"}, rejected(message, "bad.lmp"));
     }
 
     void mkdir_here(const std::string& name)
@@ -185,41 +181,33 @@ TEST_F(listing, bundled_examples)
 
 TEST_F(listing, episode_and_map_lines)
 {
-    struct row { int episode, map; const char* lines; };
+    struct row { bool old_header; int episode, map; const char* lines; };
     const row rows[] = {
-        {1, 10, "Episode       : 1, Hell on Earth\nMap           : 10, Refueling Base"},
-        {1, 32, "Episode       : 1, Hell on Earth\nMap           : 32, Grosse"},
-        {1, 9, "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
-               "Map           : 9, The Pit / Military Base"},
-        {1, 1, "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
-               "Map           : 1, Entryway / Hangar"},
-        {2, 1, "Episode       : 2, The Shores of Hell\nMap           : 1, Deimos Anomaly"},
-        {2, 9, "Episode       : 2, The Shores of Hell\nMap           : 9, Fortress of Mystery"},
-        {3, 4, "Episode       : 3, Inferno\nMap           : 4, House of Pain"},
-        {4, 9, "Episode       : 4, Thy Flesh Consumed\nMap           : 9, Ep4Lv9"},
+        {false, 1, 10, "Episode       : 1, Hell on Earth\nMap           : 10, Refueling Base"},
+        {false, 1, 32, "Episode       : 1, Hell on Earth\nMap           : 32, Grosse"},
+        {false, 1, 9, "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                      "Map           : 9, The Pit / Military Base"},
+        {false, 1, 1, "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                      "Map           : 1, Entryway / Hangar"},
+        {false, 2, 1, "Episode       : 2, The Shores of Hell\nMap           : 1, Deimos Anomaly"},
+        {false, 2, 9, "Episode       : 2, The Shores of Hell\nMap           : 9, Fortress of Mystery"},
+        {false, 3, 4, "Episode       : 3, Inferno\nMap           : 4, House of Pain"},
+        {false, 4, 9, "Episode       : 4, Thy Flesh Consumed\nMap           : 9, Ep4Lv9"},
+        // The old layout always names the four-episode game.
+        {true, 1, 1, "Episode       : 1, Knee-Deep in the Dead\nMap           : 1, Hangar"},
+        {true, 2, 5, "Episode       : 2, The Shores of Hell\nMap           : 5, Command Center"},
+        {true, 3, 9, "Episode       : 3, Inferno\nMap           : 9, Warrens"},
     };
     for (const row& c : rows) {
-        SCOPED_TRACE(std::to_string(c.episode) + "/" + std::to_string(c.map));
-        header13 h;
-        h.episode = c.episode;
-        h.map = c.map;
-        write_file(path("e.lmp"), demo(h, 1));
-        std::vector<std::string> lines = lines_of(tavorin({"e.lmp"}).out);
-        ASSERT_EQ(lines.size(), 13u);
-        EXPECT_EQ(lines[3] + "\n" + lines[4], c.lines);
-    }
-    // The old layout always names the four-episode game.
-    const row old_rows[] = {
-        {1, 1, "Episode       : 1, Knee-Deep in the Dead\nMap           : 1, Hangar"},
-        {2, 5, "Episode       : 2, The Shores of Hell\nMap           : 5, Command Center"},
-        {3, 9, "Episode       : 3, Inferno\nMap           : 9, Warrens"},
-    };
-    for (const row& c : old_rows) {
-        SCOPED_TRACE("old " + std::to_string(c.episode) + "/" + std::to_string(c.map));
-        header7 h;
-        h.episode = c.episode;
-        h.map = c.map;
-        write_file(path("e.lmp"), demo(h, 1));
+        SCOPED_TRACE(std::string(c.old_header ? "old " : "") + std::to_string(c.episode) + "/" +
+                     std::to_string(c.map));
+        auto with_episode_and_map = [&](auto h) {
+            h.episode = c.episode;
+            h.map = c.map;
+            return demo(h, 1);
+        };
+        write_file(path("e.lmp"), c.old_header ? with_episode_and_map(header7{})
+                                               : with_episode_and_map(header13{}));
         std::vector<std::string> lines = lines_of(tavorin({"e.lmp"}).out);
         ASSERT_EQ(lines.size(), 13u);
         EXPECT_EQ(lines[3] + "\n" + lines[4], c.lines);
@@ -255,7 +243,9 @@ TEST_F(listing, version_and_skill_lines)
 TEST_F(listing, play_mode_players_and_flags)
 {
     struct row {
-        int mode, viewer, players[4], respawn, fast, nomonsters;
+        int mode, viewer;
+        std::array<int, 4> players;
+        int respawn, fast, nomonsters;
         const char* lines;  // report lines 6 to 11
     };
     const row rows[] = {
@@ -289,8 +279,7 @@ TEST_F(listing, play_mode_players_and_flags)
         h.respawn = c.respawn;
         h.fast = c.fast;
         h.nomonsters = c.nomonsters;
-        for (int p = 0; p < 4; p++)
-            h.players[p] = c.players[p];
+        h.players = c.players;
         write_file(path("p.lmp"), demo(h, 3));
         run_result r = tavorin({"p.lmp"});
         std::vector<std::string> lines = lines_of(r.out);
@@ -342,20 +331,15 @@ TEST_F(listing, game_tics_and_missing_bytes)
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(c.old_header ? "old " : "") + std::to_string(c.players) + " players, " +
                      std::to_string(c.body) + " bytes" + (c.heretic ? ", heretic" : ""));
-        std::string bytes;
-        if (c.old_header) {
-            header7 h;
-            for (int p = 0; p < 4; p++)
-                h.players[p] = p < c.players;
-            bytes = bytes_of(h);
-        } else {
-            header13 h;
-            for (int p = 0; p < 4; p++)
-                h.players[p] = p < c.players;
-            bytes = bytes_of(h);
-        }
+        // The header of either layout with the first c.players present.
+        auto header = [&](auto h) {
+            for (std::size_t p = 0; p < 4; p++)
+                h.players[p] = static_cast<int>(p) < c.players;
+            return bytes_of(h);
+        };
+        std::string bytes = c.old_header ? header(header7{}) : header(header13{});
         if (c.body >= 0)
-            bytes += tics(1, c.body) + '\x80';
+            bytes += tics(1, c.body) + end_marker;
         write_file(path("t.lmp"), bytes);
         std::vector<std::string> args = {"t.lmp"};
         if (c.heretic)
@@ -424,7 +408,8 @@ TEST_F(listing, huge_files)
 TEST_F(listing, validation_of_thirteen_byte_headers)
 {
     struct row {
-        int version, skill, episode, map, mode, viewer, players[4];
+        int version, skill, episode, map, mode, viewer;
+        std::array<int, 4> players;
         const char* message;
     };
     const row rows[] = {
@@ -455,7 +440,6 @@ TEST_F(listing, validation_of_thirteen_byte_headers)
         {109, 2, 1, 1, 0, 0, {0, 1, 1, 1}, "Recording player not active, offset 8 - \"0\"\n"},
     };
     for (const row& c : rows) {
-        SCOPED_TRACE(c.message);
         header13 h;
         h.version = c.version;
         h.skill = c.skill;
@@ -463,16 +447,18 @@ TEST_F(listing, validation_of_thirteen_byte_headers)
         h.map = c.map;
         h.mode = c.mode;
         h.viewer = c.viewer;
-        for (int p = 0; p < 4; p++)
-            h.players[p] = c.players[p];
-        write_file(path("bad.lmp"), bytes_of(h) + tics(10, 4) + '\x80');
-        expect_listing({"bad.lmp"}, rejected(c.message, "bad.lmp"));
+        h.players = c.players;
+        expect_rejected(bytes_of(h), c.message);
     }
 }
 
 TEST_F(listing, validation_of_seven_byte_headers)
 {
-    struct row { int skill, episode, map, players[4]; const char* message; };
+    struct row {
+        int skill, episode, map;
+        std::array<int, 4> players;
+        const char* message;
+    };
     const row rows[] = {
         {2, 4, 1, {1, 0, 0, 0}, "Invalid episode, offset 1 - \"4\"\n"},
         {2, 0, 1, {1, 0, 0, 0}, "Invalid episode, offset 1 - \"0\"\n"},
@@ -486,15 +472,12 @@ TEST_F(listing, validation_of_seven_byte_headers)
         {2, 1, 1, {0, 0, 0, 0}, "No active player found! Offset 3, 4, 5, 6.\n"},
     };
     for (const row& c : rows) {
-        SCOPED_TRACE(c.message);
         header7 h;
         h.skill = c.skill;
         h.episode = c.episode;
         h.map = c.map;
-        for (int p = 0; p < 4; p++)
-            h.players[p] = c.players[p];
-        write_file(path("bad.lmp"), bytes_of(h) + tics(10, 4) + '\x80');
-        expect_listing({"bad.lmp"}, rejected(c.message, "bad.lmp"));
+        h.players = c.players;
+        expect_rejected(bytes_of(h), c.message);
     }
 }
 

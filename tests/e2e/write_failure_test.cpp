@@ -4,9 +4,11 @@
 // leaves neither an incomplete Out nor a changed In.
 #include "harness.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,29 +19,7 @@ using namespace e2e;
 
 namespace {
 
-const std::string marker = "\x80";
 const mtime in_time = kept_time({1300000000, 987654321});
-
-std::string zeros(size_t n)
-{
-    return std::string(n, '\0');
-}
-
-std::string report(int error)
-{
-    return "Unable to write destination file: " + std::string(std::strerror(error)) + "\n";
-}
-
-std::string ran(const run_result& r)
-{
-    return "exit " + std::to_string(r.code) + "\nstdout: " + r.out + "\nstderr: " + r.err;
-}
-
-// The job's console line up to its first dot.
-std::string progress(const std::string& texts)
-{
-    return std::string(1, square) + " \"in.lmp\" " + guillemet + " \"out.lmp\" : " + texts + " ";
-}
 
 struct job_case {
     const char* job;
@@ -59,35 +39,49 @@ std::vector<job_case> job_cases()
     const std::string head7 = bytes_of(header7{});
     const std::string t = tics(8, 4, 5);
     const std::string partial = "\x11\x22";
-    const std::string in = head + t + partial + marker;
-    const std::string old = head7 + t + partial + marker;
+    const std::string in = head + t + partial + end_marker;
+    const std::string old = head7 + t + partial + end_marker;
     // -convert: version 109, skill, episode, map, five zero bytes, the flags.
-    const std::string new_head = std::string("\x6D") + head7.substr(0, 3) + zeros(5) + head7.substr(3, 4);
+    const std::string new_head = bytes_of(converted(header7{}, 109));
     return {
-        {"-cut", in, {"-cut", "3", "4", "in.lmp", "out.lmp"}, progress("00:00:01 to 00:00:01"),
-         "...... [done]\n", head + t.substr(0, 8) + t.substr(16) + partial + marker},
-        {"-chop", in, {"-chop", "1", "in.lmp", "out.lmp"}, progress("00:00:01 to 00:00:01"),
-         "..... [done]\n", head + t + marker},
-        {"-wait", in, {"-wait", "3", "in.lmp", "out.lmp"}, progress("adding 00:00:01"),
-         "..... [done]\n", head + t + partial + zeros(2) + zeros(8) + marker},
+        {"-cut", in, {"-cut", "3", "4", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01"),
+         cut_done, head + t.substr(0, 8) + t.substr(16) + partial + end_marker},
+        {"-chop", in, {"-chop", "1", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01"),
+         done, head + t + end_marker},
+        {"-wait", in, {"-wait", "3", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "adding 00:00:01"),
+         done, head + t + partial + zeros(2) + zeros(8) + end_marker},
         {"-convert", old, {"-convert", "in.lmp", "out.lmp"},
-         std::string("Converting \"in.lmp\" ") + guillemet + " \"out.lmp\" v1.9 ", ".... [done]\n",
-         new_head + t + partial + marker},
+         converting("in.lmp", "out.lmp", 9), convert_done,
+         new_head + t + partial + end_marker},
     };
 }
 
 class write_failure : public temp_dir_test {
 protected:
+    // The names in the folder, hidden ones too, sorted.
+    std::vector<std::string> folder_entries()
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     void put_in(const std::string& bytes)
     {
-        write_file(path("in.lmp"), bytes);
-        set_mtime(path("in.lmp"), in_time);
+        put("in.lmp", bytes, in_time);
     }
 
     void expect_in_kept(const std::string& bytes)
     {
-        EXPECT_EQ(read_file(path("in.lmp")), bytes) << "In changed";
-        EXPECT_TRUE(get_mtime(path("in.lmp")) == in_time) << "In's time changed";
+        expect_file("in.lmp", bytes, in_time);
     }
 
     // The failed run: the error report, exit code 3, the console line
@@ -98,11 +92,13 @@ protected:
         if (error == EFBIG)
             expect_size_limit_report(r.err);
         else
-            EXPECT_EQ(r.err, report(error));
+            EXPECT_EQ(r.err, write_error(error));
         EXPECT_EQ(r.out.rfind(c.line_start, 0), 0u) << ran(r);
+        // Dots, then a line end, so the report starts a line of its own.
         if (r.out.size() >= c.line_start.size()) {
-            EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), std::string::npos)
+            EXPECT_EQ(r.out.find_first_not_of('.', c.line_start.size()), r.out.size() - 1)
                 << "more than dots after the progress line: " << ran(r);
+            EXPECT_EQ(r.out.back(), '\n') << ran(r);
         }
         EXPECT_EQ(r.out.find("[done]"), std::string::npos) << ran(r);
     }
@@ -129,24 +125,33 @@ TEST_F(write_failure, AtEveryOffsetOfOut)
         EXPECT_EQ(r.out, c.line_start + c.dots);
         EXPECT_EQ(r.err, "");
         ASSERT_TRUE(file_exists(path("out.lmp")));
-        EXPECT_TRUE(get_mtime(path("out.lmp")) == in_time);
+        EXPECT_EQ(get_mtime(path("out.lmp")), in_time);
         EXPECT_EQ(read_file(path("out.lmp")), c.out);
         expect_in_kept(c.in);
         std::remove(path("out.lmp").c_str());
     }
 }
 
-// A regular file under Out's name that the job emptied is removed as well.
-TEST_F(write_failure, EmptiedOutIsRemoved)
+// An earlier Out stays exactly as it was, whatever offset the write fails at,
+// and nothing else is left in the folder.
+TEST_F(write_failure, EarlierOutIsUntouched)
 {
+    const std::string older(200, 'x');
+    const mtime older_time{1000000000, 5};
     for (const job_case& c : job_cases()) {
         SCOPED_TRACE(c.job);
         put_in(c.in);
-        write_file(path("out.lmp"), std::string(200, 'x'));
-        run_result r = tavorin(c.args, 20);
-        expect_failed(r, c, EFBIG);
-        EXPECT_FALSE(file_exists(path("out.lmp")));
-        expect_in_kept(c.in);
+        for (long long limit = 0; limit < static_cast<long long>(c.out.size()); limit++) {
+            SCOPED_TRACE("file-size limit " + std::to_string(limit));
+            write_file(path("out.lmp"), older);
+            set_mtime(path("out.lmp"), older_time);
+            run_result r = tavorin(c.args, limit);
+            expect_failed(r, c, EFBIG);
+            EXPECT_EQ(read_file(path("out.lmp")), older);
+            EXPECT_TRUE(get_mtime(path("out.lmp")) == older_time);
+            EXPECT_EQ(folder_entries(), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+            expect_in_kept(c.in);
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 // tests are skipped, or fail when TAVORIN_ENGINE_REQUIRED is set (for CI,
 // where both must be there).
 
-#include "harness.h"
+#include "lib/fixture.h"
 #include "wad.h"
 
 #include <fcntl.h>
@@ -23,20 +23,13 @@
 
 extern char** environ;
 
-namespace e2e {
-
-void PrintTo(const mtime& t, std::ostream* os)
-{
-    *os << t.sec << "." << t.nsec << " s";
-}
-
-}  // namespace e2e
-
 namespace {
 
-using e2e::file_exists;
-using e2e::get_mtime;
-using e2e::read_file;
+using testlib::file_exists;
+using testlib::get_mtime;
+using testlib::joined;
+using testlib::read_file;
+using testlib::same_bytes;
 
 // What one run of the engine showed.
 struct engine_run {
@@ -152,21 +145,6 @@ double game_tics(const std::string& report)
     return value.empty() ? -1 : std::strtod(value.c_str(), nullptr);
 }
 
-// Where two demos first differ, for a failure message short enough to read.
-std::string first_difference(const std::string& got, const std::string& want)
-{
-    std::size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        i++;
-    if (i == got.size() && i == want.size())
-        return "";
-    std::ostringstream s;
-    s << got.size() << " bytes against " << want.size() << ", first difference at byte " << i;
-    if (i < got.size() && i < want.size())
-        s << ": " << (got[i] & 0xFF) << " instead of " << (want[i] & 0xFF);
-    return s.str();
-}
-
 // The same demo in the old layout: skill, episode, map and the four present
 // flags (bytes 1 to 3 and 9 to 12 of the 13-byte header), then its tics.
 std::string old_layout(const std::string& demo)
@@ -184,11 +162,11 @@ void PrintTo(const demo_case& c, std::ostream* os)
     *os << c.lump << " of " << c.wad;
 }
 
-class engine_test : public e2e::temp_dir_test, public ::testing::WithParamInterface<demo_case> {
+class engine_test : public testlib::temp_dir_test, public ::testing::WithParamInterface<demo_case> {
 protected:
     // The source time of every demo written here; the nanoseconds show
     // whether the program keeps the time in full.
-    const e2e::mtime stamp{1234567890, 123456789};
+    const testlib::mtime stamp{1234567890, 123456789};
     std::string engine;
     std::string iwad;
     std::string original;  // the bytes of the demo lump
@@ -216,13 +194,6 @@ protected:
         ASSERT_EQ(mkdir(path("home").c_str(), 0755), 0) << std::strerror(errno);
     }
 
-    // Write a demo into the test folder with the source time.
-    void put(const std::string& name, const std::string& bytes)
-    {
-        e2e::write_file(path(name), bytes);
-        e2e::set_mtime(path(name), stamp);
-    }
-
     engine_run play(const std::string& name)
     {
         return ::play(engine, iwad, path(name), path("home"));
@@ -231,7 +202,7 @@ protected:
     // The engine's run of the lump itself, which every other check builds on.
     engine_run play_original()
     {
-        put("original.lmp", original);
+        put("original.lmp", original, stamp);
         engine_run run = play("original.lmp");
         EXPECT_EQ(run.code, 0) << run.output;
         EXPECT_GT(run.tics, 0) << run.output;
@@ -242,7 +213,7 @@ protected:
     // The program's tic count for a demo of the test folder.
     double reported_tics(const std::string& name)
     {
-        e2e::run_result r = tavorin({name});
+        testlib::run_result r = tavorin({name});
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         return game_tics(r.out);
     }
@@ -272,8 +243,8 @@ TEST_P(engine_test, cut_chop_and_wait_give_demos_of_the_expected_length)
         {{"-cut", "1", "1"}, n - 1},
         {{"-cut", last, last}, n - 1},
         {{"-cut", "1", last}, 0},
-        // 10 tics copied (9.5 rounded up), 44 bytes skipped, the rest copied
-        {{"-cut", "10.5", "20.5"}, n - 11},
+        // the whole tics inside the range go: 11 to 20
+        {{"-cut", "10.5", "20.5"}, n - 10},
         {{"-chop", "10"}, n - 10},
         {{"-chop", "10.5"}, n - 10},
         {{"-chop", "0.5"}, n},
@@ -285,13 +256,10 @@ TEST_P(engine_test, cut_chop_and_wait_give_demos_of_the_expected_length)
     for (std::size_t i = 0; i < jobs.size(); i++) {
         std::vector<std::string> args = jobs[i].args;
         std::string out = "out" + std::to_string(i) + ".lmp";
-        std::string shown;
-        for (const std::string& a : args)
-            shown += a + " ";
-        SCOPED_TRACE(shown + "original.lmp " + out);
         args.push_back("original.lmp");
         args.push_back(out);
-        e2e::run_result r = tavorin(args);
+        SCOPED_TRACE(joined(args));
+        testlib::run_result r = tavorin(args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         engine_run played = play(out);
         EXPECT_EQ(played.code, 0) << played.output;
@@ -300,7 +268,7 @@ TEST_P(engine_test, cut_chop_and_wait_give_demos_of_the_expected_length)
         EXPECT_EQ(reported_tics(out), jobs[i].tics);
         EXPECT_EQ(get_mtime(path(out)), stamp);
     }
-    EXPECT_EQ(first_difference(read_file(path("original.lmp")), original), "");
+    EXPECT_TRUE(same_bytes(read_file(path("original.lmp")), original));
     EXPECT_EQ(get_mtime(path("original.lmp")), stamp);
 }
 
@@ -313,8 +281,8 @@ TEST_P(engine_test, partial_last_tic_is_completed_by_wait_and_dropped_by_chop)
     ASSERT_EQ(original.substr(9, 4), std::string("\1\0\0\0", 4)) << "the test expects one player";
     const int n = run.tics;
     std::string partial = original.substr(0, original.size() - 1) + '\0' + '\x80';
-    put("partial.lmp", partial);
-    e2e::run_result report = tavorin({"partial.lmp"});
+    put("partial.lmp", partial, stamp);
+    testlib::run_result report = tavorin({"partial.lmp"});
     EXPECT_NE(report.out.find(" <- file missing 3 byte(s).\n"), std::string::npos) << report.out;
     EXPECT_EQ(game_tics(report.out), n + 0.25);
 
@@ -328,7 +296,7 @@ TEST_P(engine_test, partial_last_tic_is_completed_by_wait_and_dropped_by_chop)
     };
     for (const job& j : jobs) {
         SCOPED_TRACE(j.args[0] + " " + j.args[1]);
-        e2e::run_result r = tavorin(j.args);
+        testlib::run_result r = tavorin(j.args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         const std::string& out = j.args[3];
         EXPECT_EQ(read_file(path(out)).size(), 13u + 4u * j.tics + 1u);
@@ -337,7 +305,7 @@ TEST_P(engine_test, partial_last_tic_is_completed_by_wait_and_dropped_by_chop)
         EXPECT_EQ(played.tics, j.tics) << played.output;
         EXPECT_EQ(get_mtime(path(out)), stamp);
     }
-    EXPECT_EQ(first_difference(read_file(path("partial.lmp")), partial), "");
+    EXPECT_TRUE(same_bytes(read_file(path("partial.lmp")), partial));
 }
 
 // -ver writes the version byte alone; the engine then plays the demo with
@@ -350,11 +318,11 @@ TEST_P(engine_test, version_change_in_place_plays_as_that_version)
     std::string old16 = original;
     old16[0] = '\x6a';
 
-    e2e::run_result r = tavorin({"-ver", "1.6", "original.lmp"});
+    testlib::run_result r = tavorin({"-ver", "1.6", "original.lmp"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(first_difference(read_file(path("original.lmp")), old16), "");
+    EXPECT_TRUE(same_bytes(read_file(path("original.lmp")), old16));
     EXPECT_EQ(get_mtime(path("original.lmp")), stamp);
-    e2e::run_result report = tavorin({"original.lmp"});
+    testlib::run_result report = tavorin({"original.lmp"});
     EXPECT_NE(report.out.find("LMP Version   : 1.6\n"), std::string::npos) << report.out;
     engine_run after = play("original.lmp");
     EXPECT_EQ(after.code, 0) << after.output;
@@ -363,7 +331,7 @@ TEST_P(engine_test, version_change_in_place_plays_as_that_version)
 
     r = tavorin({"-ver", "1.9", "original.lmp"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(first_difference(read_file(path("original.lmp")), original), "");
+    EXPECT_TRUE(same_bytes(read_file(path("original.lmp")), original));
     EXPECT_EQ(get_mtime(path("original.lmp")), stamp);
     engine_run back = play("original.lmp");
     EXPECT_EQ(back.compatibility, before.compatibility) << back.output;
@@ -382,8 +350,8 @@ TEST_P(engine_test, old_layout_copy_converts_back_to_the_original)
             GTEST_SKIP() << "byte " << i << " is " << (original[i] & 0xFF)
                          << ", which the old layout cannot carry";
     ASSERT_EQ(original[0], '\x6d') << "the test expects a demo of version 1.9";
-    put("old.lmp", old_layout(original));
-    e2e::run_result r = tavorin({"-convert", "old.lmp", "new.lmp"});
+    put("old.lmp", old_layout(original), stamp);
+    testlib::run_result r = tavorin({"-convert", "old.lmp", "new.lmp"});
 
     int episode = original[2], map = original[3];
     if (episode > 3) {
@@ -397,14 +365,14 @@ TEST_P(engine_test, old_layout_copy_converts_back_to_the_original)
     } else {
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(reported_tics("old.lmp"), before.tics);
-        EXPECT_EQ(first_difference(read_file(path("new.lmp")), original), "");
+        EXPECT_TRUE(same_bytes(read_file(path("new.lmp")), original));
         EXPECT_EQ(get_mtime(path("new.lmp")), stamp);
         engine_run after = play("new.lmp");
         EXPECT_EQ(after.code, 0) << after.output;
         EXPECT_EQ(after.tics, before.tics) << after.output;
         EXPECT_EQ(after.compatibility, before.compatibility) << after.output;
     }
-    EXPECT_EQ(first_difference(read_file(path("old.lmp")), old_layout(original)), "");
+    EXPECT_TRUE(same_bytes(read_file(path("old.lmp")), old_layout(original)));
     EXPECT_EQ(get_mtime(path("old.lmp")), stamp);
 }
 

@@ -1,13 +1,14 @@
 #include "demo_gen.h"
 
+#include "lib/demo_bytes.h"
+
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
 namespace props {
 
 namespace {
-
-constexpr char marker = '\x80';
 
 char byte(int value)
 {
@@ -36,33 +37,38 @@ int first_present(int set, random_source& random)
     return p;
 }
 
+std::array<int, 4> flags_of(int set)
+{
+    std::array<int, 4> flags;
+    for (int p = 0; p < 4; p++)
+        flags[static_cast<std::size_t>(p)] = (set >> p) & 1;
+    return flags;
+}
+
 std::string new_header(random_source& random, int set)
 {
-    const int episode = random.between(1, 4);
-    std::string h;
-    h += byte(random.between(104, 109));
-    h += byte(random.between(0, 4));
-    h += byte(episode);
-    h += byte(random.between(1, episode == 1 ? 32 : 9));
-    h += byte(random.between(0, 2));
-    h += byte(flag(random));
-    h += byte(flag(random));
-    h += byte(flag(random));
-    h += byte(first_present(set, random));
-    for (int p = 0; p < 4; p++)
-        h += byte((set >> p) & 1);
-    return h;
+    testlib::header13 h;
+    h.episode = random.between(1, 4);
+    h.version = random.between(104, 109);
+    h.skill = random.between(0, 4);
+    h.map = random.between(1, h.episode == 1 ? 32 : 9);
+    h.mode = random.between(0, 2);
+    h.respawn = flag(random);
+    h.fast = flag(random);
+    h.nomonsters = flag(random);
+    h.viewer = first_present(set, random);
+    h.players = flags_of(set);
+    return testlib::bytes_of(h);
 }
 
 std::string old_header(random_source& random, int set)
 {
-    std::string h;
-    h += byte(random.between(0, 4));
-    h += byte(random.between(1, 3));
-    h += byte(random.between(1, 9));
-    for (int p = 0; p < 4; p++)
-        h += byte((set >> p) & 1);
-    return h;
+    testlib::header7 h;
+    h.skill = random.between(0, 4);
+    h.episode = random.between(1, 3);
+    h.map = random.between(1, 9);
+    h.players = flags_of(set);
+    return testlib::bytes_of(h);
 }
 
 // One input byte in the demo's style: 0 any byte, a quarter of them 128;
@@ -70,7 +76,7 @@ std::string old_header(random_source& random, int set)
 char tic_byte(random_source& random, int style, bool last_of_tic)
 {
     if (style == 2 || (style == 1 && last_of_tic) || random.one_in(4))
-        return marker;
+        return testlib::end_marker;
     return byte(random.below(256));
 }
 
@@ -78,10 +84,12 @@ char tic_byte(random_source& random, int style, bool last_of_tic)
 
 std::string demo::tic_range(int first, int last) const
 {
-    if (last < first)
-        return "";
-    return tics.substr(static_cast<size_t>((first - 1) * tic_bytes()),
-                       static_cast<size_t>((last - first + 1) * tic_bytes()));
+    return testlib::tic_range(tics, 0, tic_bytes(), first, last);
+}
+
+std::string demo::file() const
+{
+    return header + tics + testlib::end_marker;
 }
 
 std::string demo::partial_bytes() const

@@ -38,7 +38,7 @@ struct demo {
     std::string tic_range(int first, int last) const;
     // The bytes of the partial tic (empty when the tics are whole).
     std::string partial_bytes() const;
-    std::string file() const { return header + tics + '\x80'; }
+    std::string file() const;   // header, tics, end marker
     // A line that tells the demo apart, for failure messages.
     std::string describe() const;
 };

@@ -3,81 +3,45 @@
 // anywhere. A failure names the seed, the case and the demo, so that it
 // repeats (TAVORIN_PROPS_SEED and TAVORIN_PROPS_CASES try others).
 #include "demo_gen.h"
-#include "harness.h"
+#include "lib/fixture.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-using e2e::file_exists;
-using e2e::get_mtime;
-using e2e::mtime;
-using e2e::read_file;
-using e2e::run_result;
-using e2e::set_mtime;
-using e2e::write_file;
+using testlib::bytes_of;
+using testlib::converted;
+using testlib::end_marker;
+using testlib::ends_with;
+using testlib::file_exists;
+using testlib::get_mtime;
+using testlib::header7_of;
+using testlib::joined;
+using testlib::mtime;
+using testlib::ran;
+using testlib::read_file;
+using testlib::run_result;
+using testlib::same_bytes;
+using testlib::summary;
+using testlib::zeros;
 using props::demo;
 using props::random_source;
 
 namespace {
 
-const std::string marker = "\x80";
 const mtime in_time{1300000000, 987654321};
 const mtime old_out_time{1100000000, 5};
-
-std::string zeros(int n)
-{
-    return std::string(static_cast<size_t>(n), '\0');
-}
-
-// Equal bytes, or where they first differ.
-::testing::AssertionResult same_bytes(const std::string& got, const std::string& want)
-{
-    if (got == want)
-        return ::testing::AssertionSuccess();
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        i++;
-    auto at = [&](const std::string& s) {
-        return i < s.size() ? std::to_string(static_cast<unsigned char>(s[i])) : std::string("end");
-    };
-    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-                                         << "; first difference at offset " << i << ": " << at(got)
-                                         << " where " << at(want) << " was due";
-}
-
-std::string joined(const std::vector<std::string>& args)
-{
-    std::string s;
-    for (const std::string& a : args)
-        s += (s.empty() ? "" : " ") + ("'" + a + "'");
-    return s;
-}
-
-std::string ran(const run_result& r)
-{
-    return "exit " + std::to_string(r.code) + ", stdout: " + r.out + ", stderr: " + r.err;
-}
-
-bool ends_with(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 std::string trace(int c, const demo& d)
 {
     return "seed " + std::to_string(props::seed()) + ", case " + std::to_string(c) + ": " + d.describe();
 }
 
-class invariants : public e2e::temp_dir_test {
+class invariants : public testlib::temp_dir_test {
 protected:
     random_source random{props::seed()};
 
-    void put_in(const demo& d, const std::string& name = "in.lmp")
-    {
-        write_file(path(name), d.file());
-        set_mtime(path(name), in_time);
-    }
+    void put_in(const demo& d) { put("in.lmp", d.file(), in_time); }
 
     // A file-to-file job on the demo; -heretic first for 6-byte inputs.
     run_result job(const demo& d, std::vector<std::string> args)
@@ -105,7 +69,7 @@ TEST_F(invariants, wait_then_chop_gives_back_a_demo_of_whole_tics)
         const run_result waited = job(d, {"-wait", k, "in.lmp", "mid.lmp"});
         ASSERT_EQ(waited.code, 0) << ran(waited);
         ASSERT_TRUE(same_bytes(read_file(path("mid.lmp")),
-                               d.header + d.tics + zeros(std::stoi(k) * d.tic_bytes()) + marker));
+                               d.header + d.tics + zeros(std::stoi(k) * d.tic_bytes()) + end_marker));
         const run_result chopped = job(d, {"-chop", k, "mid.lmp", "out.lmp"});
         ASSERT_EQ(chopped.code, 0) << ran(chopped);
         ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.file()));
@@ -127,11 +91,11 @@ TEST_F(invariants, cut_of_all_whole_tics_leaves_header_and_end_marker)
 
         const run_result cut = job(d, {"-cut", "1", n, "in.lmp", "out.lmp"});
         ASSERT_EQ(cut.code, 0) << ran(cut);
-        ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + d.partial_bytes() + marker));
+        ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + d.partial_bytes() + end_marker));
         if (d.partial() == 0) {
             const run_result chop = job(d, {"-chop", n, "in.lmp", "out.lmp"});
             ASSERT_EQ(chop.code, 0) << ran(chop);
-            ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + marker));
+            ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), d.header + end_marker));
         }
     }
 }
@@ -187,8 +151,7 @@ TEST_F(invariants, cut_chop_wait_and_convert_never_change_in)
         const bool out_existed = random.one_in(3);
         std::remove(path("out.lmp").c_str());
         if (out_existed) {
-            write_file(path("out.lmp"), old_out);
-            set_mtime(path("out.lmp"), old_out_time);
+            put("out.lmp", old_out, old_out_time);
         }
         put_in(d);
 
@@ -199,7 +162,7 @@ TEST_F(invariants, cut_chop_wait_and_convert_never_change_in)
         if (r.code == 0) {
             ASSERT_TRUE(ends_with(r.out, ". [done]\n"));
             ASSERT_EQ(get_mtime(path("out.lmp")), in_time);
-            ASSERT_TRUE(ends_with(read_file(path("out.lmp")), marker));
+            ASSERT_TRUE(ends_with(read_file(path("out.lmp")), std::string(1, end_marker)));
         } else {
             ASSERT_TRUE(r.code == 1 || r.code == 2 || r.code == 3);
             ASSERT_EQ(r.out.find("[done]"), std::string::npos);
@@ -210,14 +173,6 @@ TEST_F(invariants, cut_chop_wait_and_convert_never_change_in)
             }
         }
     }
-}
-
-int first_present_player(const demo& d)
-{
-    for (int p = 0; p < 4; p++)
-        if (d.header[3 + p] == 1)
-            return p;
-    return -1;
 }
 
 // With whole-number arguments in range, Out holds exactly the tics that
@@ -237,15 +192,15 @@ TEST_F(invariants, jobs_write_the_tics_they_name)
             const int a = random.between(1, w);
             const int b = random.between(a, w);
             args = {"-cut", std::to_string(a), std::to_string(b), "in.lmp", "out.lmp"};
-            want = d.header + d.tic_range(1, a - 1) + d.tic_range(b + 1, w) + d.partial_bytes() + marker;
+            want = d.header + d.tic_range(1, a - 1) + d.tic_range(b + 1, w) + d.partial_bytes() + end_marker;
         } else if (kind == 1 && w >= 1) {
             const int k = random.between(1, w);
             args = {"-chop", std::to_string(k), "in.lmp", "out.lmp"};
-            want = d.header + d.tic_range(1, w - k + (d.partial() ? 1 : 0)) + marker;
+            want = d.header + d.tic_range(1, w - k + (d.partial() ? 1 : 0)) + end_marker;
         } else if (kind == 2 || d.header_size == 13) {
             const int k = random.between(1, 40);
             args = {"-wait", std::to_string(k), "in.lmp", "out.lmp"};
-            want = d.header + d.tics + zeros(d.missing()) + zeros((k - (d.partial() ? 1 : 0)) * tb) + marker;
+            want = d.header + d.tics + zeros(d.missing()) + zeros((k - (d.partial() ? 1 : 0)) * tb) + end_marker;
         } else {
             static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
             static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
@@ -254,12 +209,7 @@ TEST_F(invariants, jobs_write_the_tics_they_name)
             if (v < 8)
                 args.push_back(versions[v]);
             const int digit = v < 8 ? digits[v] : 9;
-            std::string h13;
-            h13 += static_cast<char>(100 + digit);
-            h13 += d.header.substr(0, 3) + zeros(4);
-            h13 += static_cast<char>(first_present_player(d));
-            h13 += d.header.substr(3, 4);
-            want = h13 + d.tics + marker;
+            want = bytes_of(converted(header7_of(d.header), 100 + digit)) + d.tics + end_marker;
         }
         put_in(d);
 
@@ -342,8 +292,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
                 f.bytes = rejected_demo(random);
             }
             f.time = mtime{1200000000 + i, 1000 * i + 7};
-            write_file(path(f.name), f.bytes);
-            set_mtime(path(f.name), f.time);
+            put(f.name, f.bytes, f.time);
             files.push_back(f);
         }
 
@@ -392,9 +341,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
             ASSERT_TRUE(same_bytes(got, want));
             ASSERT_EQ(get_mtime(path(f.name)), f.time);
         }
-        const std::string summary = "     " + std::to_string(processed) + " file(s) processed, " +
-                                    std::to_string(6 - processed) + " file(s) skipped.\n";
-        ASSERT_TRUE(ends_with(r.out, summary));
+        ASSERT_TRUE(ends_with(r.out, summary(processed, 6 - processed)));
     }
 }
 

@@ -2,32 +2,248 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host.h"
-#include "../match.h"
+#include "host/host.h"
+#include "names.h"
 
 namespace {
 
-// 64 KiB: enough for a listing of thousands of demos in few writes.
+// 64 KiB: a listing of thousands of demos in few writes.
 char stdout_buffer[1 << 16];
+
+// The temporary being written, for the signal handler to remove: the one
+// piece of state that a signal handler forces to be program-wide.
+char temp_path[PATH_MAX + 32];
+volatile std::sig_atomic_t temp_active = 0;
+
+// The signals that end a job early: its temporary goes, then the signal
+// ends the program as it would have. (SIGBUS: In shrank under a mapping.)
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
+
+extern "C" void end_by_signal(int sig)
+{
+    if (temp_active)
+        unlink(temp_path);
+    // The handler was reset on entry; the signal, blocked until it returns,
+    // then ends the program.
+    raise(sig);
+}
+
+int fd_of(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+int open_flags_for_reading()
+{
+    int flags = O_CLOEXEC | O_NONBLOCK;
+#ifdef O_NOATIME
+    flags |= O_NOATIME;  // a demo read is no access worth recording
+#endif
+    return flags;
+}
+
+host_file open_existing(const std::string& path, int flags)
+{
+    int fd = open(path.c_str(), flags);
+#ifdef O_NOATIME
+    // Only the owner may ask for it.
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
+        fd = open(path.c_str(), flags & ~O_NOATIME);
+#endif
+    return host_file(fd);
+}
+
+// All count bytes, at offset or, for -1, at the file's own position.
+bool write_all(int fd, const void* data, std::size_t count, std::int64_t offset)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = offset < 0 ? ::write(fd, bytes + done, count - done)
+                                       : pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
 
 struct dir_closer {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+bool is_regular_entry(DIR* dir, const dirent* entry)
+{
+    if (entry->d_type == DT_REG)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    // A link or a file system that does not say: ask the file.
+    struct stat st;
+    return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+#if defined(__linux__)
+constexpr std::int64_t page = 4096;
+
+// Copy inside the kernel; -1 when it cannot copy between these files.
+std::int64_t copy_in_kernel(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t count)
+{
+    off_t in_pos = in_offset;
+    std::int64_t moved = 0;
+    while (moved < count) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, 1 << 30));
+        const ssize_t copied = copy_file_range(in_fd, &in_pos, out_fd, nullptr, n, 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && moved == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            return -1;
+        if (copied <= 0) {
+            if (copied == 0)
+                errno = 0;  // In ended early
+            break;
+        }
+        moved += copied;
+    }
+    return moved;
+}
+
+// Write from a read-only mapping of In, a window at a time: one copy, by
+// the kernel, as its own copy does.
+std::int64_t copy_mapped(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count, bool& read_failed)
+{
+    constexpr std::int64_t window = 1 << 20;
+    std::int64_t moved = 0;
+    while (moved < count) {
+        const std::int64_t at = in_offset + moved;
+        const std::int64_t base = at - at % page;
+        const std::int64_t n = std::min(count - moved, window - (at - base));
+        const auto length = static_cast<std::size_t>(at - base + n);
+        void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_of(in.handle()), base);
+        if (map == MAP_FAILED)  // not a file that maps: read it instead
+            return moved + host_copy_buffered(in, at, out, count - moved, read_failed);
+        const bool written = out.write(static_cast<const unsigned char*>(map) + (at - base), static_cast<std::size_t>(n));
+        const int error = errno;
+        munmap(map, length);
+        errno = error;
+        if (!written)
+            break;
+        moved += n;
+    }
+    return moved;
+}
+#endif
+
 }  // namespace
 
-void host_init_console()
+std::int64_t host_file::read_at(void* data, std::size_t count, std::int64_t offset) const
 {
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd_of(handle_), bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool host_file::write_at(const void* data, std::size_t count, std::int64_t offset)
+{
+    return write_all(fd_of(handle_), data, count, offset);
+}
+
+bool host_file::write(const void* data, std::size_t count)
+{
+    return write_all(fd_of(handle_), data, count, -1);
+}
+
+bool host_file::status(file_status& status) const
+{
+    struct stat st;
+    if (fstat(fd_of(handle_), &st) != 0)
+        return false;
+    status.size = st.st_size;
+    status.mtime.sec = st.st_mtim.tv_sec;
+    status.mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    status.regular = S_ISREG(st.st_mode);
+    status.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    status.mode = st.st_mode & 07777;
+    return true;
+}
+
+bool host_file::set_times(const file_time& access, const file_time& modification)
+{
+    struct timespec ts[2];
+    ts[0].tv_sec = access.sec;
+    ts[0].tv_nsec = access.nsec;
+    ts[1].tv_sec = modification.sec;
+    ts[1].tv_nsec = modification.nsec;
+    return futimens(fd_of(handle_), ts) == 0;
+}
+
+bool host_file::set_mode(unsigned mode)
+{
+    return fchmod(fd_of(handle_), static_cast<mode_t>(mode)) == 0;
+}
+
+bool host_file::truncate(std::int64_t size)
+{
+    return ftruncate(fd_of(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool host_file::close()
+{
+    if (!is_open())
+        return true;
+    return ::close(fd_of(release())) == 0;
+}
+
+void host_start()
+{
+    // A closed standard descriptor would be the next file opened.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null_fd = open("/dev/null", O_RDWR);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
+    }
     if (!isatty(STDOUT_FILENO))
         std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+
+    // A write past a file-size limit fails with its error instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int sig : ending_signals) {
+        struct sigaction now;
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+            continue;  // ignored by whoever started us: it stays so
+        struct sigaction action = {};
+        action.sa_handler = end_by_signal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 std::size_t host_max_path()
@@ -35,187 +251,138 @@ std::size_t host_max_path()
     return PATH_MAX - 1;
 }
 
-std::size_t host_dir_part_length(const std::string& pattern)
+std::string host_dir_part(const std::string& path)
 {
-    const std::size_t slash = pattern.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::vector<std::string> host_find_files(const std::string& pattern)
+found_files host_find_files(const std::string& pattern)
 {
-    const std::size_t dir_length = host_dir_part_length(pattern);
-    const std::string dir = dir_length == 0 ? "." : pattern.substr(0, dir_length);
-    const std::string last = pattern.substr(dir_length);
-    const bool show_hidden = !last.empty() && last[0] == '.';
-
-    std::vector<std::string> found;
-    std::unique_ptr<DIR, dir_closer> stream(opendir(dir.c_str()));
-    if (!stream)
+    found_files found;
+    found.dir = host_dir_part(pattern);
+    const std::string last = pattern.substr(found.dir.size());
+    std::unique_ptr<DIR, dir_closer> dir(opendir(found.dir.empty() ? "." : found.dir.c_str()));
+    if (!dir)
         return found;
-    while (const dirent* entry = readdir(stream.get())) {
-        const std::string name = entry->d_name;
-        if (name[0] == '.' && !show_hidden)
-            continue;
-        if (!name_matches(last, name))
-            continue;
-        if (entry->d_type != DT_REG) {
-            // A link or a file system that does not say: ask the file.
-            struct stat st;
-            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                continue;
-            if (fstatat(dirfd(stream.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-        }
-        found.push_back(name);
+    std::vector<std::string> entries;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (name_matches(last, entry->d_name) && is_regular_entry(dir.get(), entry))
+            entries.emplace_back(entry->d_name);
     }
-    std::sort(found.begin(), found.end());
+    found.names = pick_matches(last, std::move(entries));
     return found;
 }
 
-std::FILE* host_open_update(const std::string& path)
+host_file host_open_read(const std::string& path)
 {
-    // One demo is open for update at a time; with a buffer of its own the
-    // stream needs no status call to size one.
-    static char buffer[BUFSIZ];
-    int flags = O_RDWR;
-#ifdef O_NOATIME
-    flags |= O_NOATIME;  // its times are restored after a write anyway
-#endif
-    int fd = open(path.c_str(), flags);
-#ifdef O_NOATIME
-    if (fd < 0 && errno == EPERM)
-        fd = open(path.c_str(), O_RDWR);
-#endif
-    if (fd < 0)
-        return nullptr;
-    // The system refuses a read-only file to every user but the super-user.
+    return open_existing(path, O_RDONLY | open_flags_for_reading());
+}
+
+host_file host_open_update(const std::string& path)
+{
+    // Its times are restored after a write anyway.
+    return open_existing(path, O_RDWR | open_flags_for_reading());
+}
+
+path_info host_path_info(const std::string& path)
+{
+    path_info info;
     struct stat st;
-    if (geteuid() == 0 && fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        close(fd);
-        errno = EACCES;
-        return nullptr;
+    if (lstat(path.c_str(), &st) != 0)
+        return info;
+    if (S_ISREG(st.st_mode)) {
+        info.kind = path_kind::regular;
+        info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        info.mode = st.st_mode & 07777;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = path_kind::directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        // A link is replaced, unless it leads to a folder, a FIFO or a
+        // device, which is what the user named.
+        struct stat target;
+        info.kind = path_kind::link;
+        if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+            info.kind = S_ISDIR(target.st_mode) ? path_kind::directory : path_kind::other;
+    } else {
+        info.kind = path_kind::other;
     }
-    std::FILE* stream = fdopen(fd, "rb+");
-    if (!stream) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return nullptr;
-    }
-    std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
-    return stream;
+    return info;
 }
 
-#if defined(__linux__)
-namespace {
-
-constexpr std::size_t page = 4096;
-constexpr std::size_t copy_block = 1 << 20;
-
-// Copy through memory: each block is read at In's offset within a page and
-// shifted to Out's, so that both of the kernel's own copies are aligned.
-// Returns the count written; in_pos and out_pos move on by as much.
-std::int64_t copy_through_memory(int in_fd, off_t& in_pos, int out_fd, off_t& out_pos, std::int64_t count)
+host_file host_create_temp(const std::string& path, std::string& temp_name)
 {
-    alignas(page) static unsigned char buffer[copy_block + 2 * page];
-    std::int64_t moved = 0;
-    while (moved < count) {
-        const std::size_t from = static_cast<std::size_t>(in_pos) % page;
-        const std::size_t to = static_cast<std::size_t>(out_pos) % page;
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, copy_block));
-        const ssize_t got = pread(in_fd, buffer + from, n, in_pos);
-        if (got <= 0)
+    const std::string dir = host_dir_part(path);
+    // Room for the suffix within the longest name a folder holds.
+    const std::string base = path.substr(dir.size(), 200);
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[32];
+        const unsigned mix = static_cast<unsigned>(getpid()) * 2654435761u ^
+                             static_cast<unsigned>(std::time(nullptr)) ^ (++serial * 40503u) ^
+                             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&attempt));
+        std::snprintf(suffix, sizeof suffix, ".%08x", mix);
+        temp_name = dir + "." + base + suffix;
+        if (temp_name.size() >= sizeof temp_path)
             break;
-        if (from != to)
-            std::memmove(buffer + to, buffer + from, static_cast<std::size_t>(got));
-        const ssize_t put = pwrite(out_fd, buffer + to, static_cast<std::size_t>(got), out_pos);
-        if (put <= 0)
+        // Known to the signal handler before it exists.
+        temp_active = 0;
+        std::memcpy(temp_path, temp_name.c_str(), temp_name.size() + 1);
+        temp_active = 1;
+        const int fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return host_file(fd);
+        temp_active = 0;
+        if (errno != EEXIST)
             break;
-        in_pos += put;
-        out_pos += put;
-        moved += put;
     }
-    return moved;
+    temp_name.clear();
+    return host_file();
 }
 
-// Copy inside the kernel; returns the count moved, or -1 when the kernel
-// cannot copy between these files at all.
-std::int64_t copy_in_kernel(int in_fd, off_t& in_pos, int out_fd, off_t& out_pos, std::int64_t count)
+void host_release_temp()
 {
-    std::int64_t moved = 0;
-    while (moved < count) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, 1 << 30));
-        const ssize_t copied = copy_file_range(in_fd, &in_pos, out_fd, &out_pos, n, 0);
-        if (copied < 0 && moved == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
-            return -1;
-        if (copied <= 0)
-            break;
-        moved += copied;
-    }
-    return moved;
+    temp_active = 0;
 }
 
-}  // namespace
-#endif
-
-std::int64_t host_copy_bytes(std::FILE* in, std::FILE* out, std::int64_t count)
+bool host_replace(const std::string& temp_name, const std::string& path)
 {
-#if defined(__linux__)
-    const int in_fd = fileno(in);
-    const int out_fd = fileno(out);
-    struct stat st;
-    off_t in_pos = ftello(in);
-    off_t out_pos = ftello(out);
-    if (in_pos < 0 || out_pos < 0 || fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    count = std::min<std::int64_t>(count, st.st_size - 1 - in_pos);
-    if (count <= 0)
-        return 0;
-    // The kernel's copy is fast only between equal offsets within a page.
-    std::int64_t moved = -1;
-    if (in_pos % page == out_pos % page)
-        moved = copy_in_kernel(in_fd, in_pos, out_fd, out_pos, count);
-    if (moved < 0)
-        moved = copy_through_memory(in_fd, in_pos, out_fd, out_pos, count);
-    if (moved > 0 && (fseeko(in, in_pos, SEEK_SET) != 0 || fseeko(out, out_pos, SEEK_SET) != 0))
-        return -1;
-    return moved;
-#else
-    (void)in;
-    (void)out;
-    (void)count;
-    return 0;
-#endif
+    return rename(temp_name.c_str(), path.c_str()) == 0;
 }
 
-void host_discard_file(const std::string& path)
+host_file host_open_write(const std::string& path)
 {
-    if (truncate(path.c_str(), 0) != 0)
-        return;
+    return host_file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+void host_remove(const std::string& path)
+{
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
         unlink(path.c_str());
 }
 
-bool host_file_status(std::FILE* stream, file_status* status)
+std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t out_offset,
+                       std::int64_t count, bool& read_failed)
 {
-    struct stat st;
-    if (fstat(fileno(stream), &st) != 0)
-        return false;
-    status->size = st.st_size;
-    status->mtime.sec = st.st_mtim.tv_sec;
-    status->mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-    return true;
-}
-
-bool host_set_times(const std::string& path, const file_time& access, const file_time& modification)
-{
-    struct timespec ts[2];
-    ts[0].tv_sec = access.sec;
-    ts[0].tv_nsec = access.nsec;
-    ts[1].tv_sec = modification.sec;
-    ts[1].tv_nsec = modification.nsec;
-    return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+    read_failed = false;
+#if defined(__linux__)
+    const int in_fd = fd_of(in.handle());
+    const int out_fd = fd_of(out.handle());
+    // The kernel's copy is fast only between equal offsets within a page.
+    if (in_offset % page == out_offset % page) {
+        const std::int64_t moved = copy_in_kernel(in_fd, in_offset, out_fd, count);
+        if (moved >= 0) {
+            if (moved < count && errno == 0)
+                read_failed = true;
+            return moved;
+        }
+    }
+    return copy_mapped(in, in_offset, out, count, read_failed);
+#else
+    (void)out_offset;
+    return host_copy_buffered(in, in_offset, out, count, read_failed);
+#endif
 }
 
 bool host_same_file(const std::string& a, const std::string& b)
@@ -224,17 +391,4 @@ bool host_same_file(const std::string& a, const std::string& b)
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool host_is_regular_stream(std::FILE* stream)
-{
-    struct stat st;
-    return fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void host_report_error(const char* text, int error)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
-    std::fflush(stderr);
 }

@@ -1,7 +1,4 @@
 // The host layer on Windows (built with mingw-w64, tested under Wine).
-//
-// Names are passed to the ANSI ("A") calls, as the C library's fopen does,
-// so a name is limited to MAX_PATH - 1 bytes.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,8 +7,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include "host.h"
-#include "../match.h"
+#include "host/host.h"
+#include "names.h"
 
 // Arguments reach main as typed: the program runs its own directory search,
 // so the C runtime must not expand wildcards in them.
@@ -21,12 +18,21 @@ int _dowildcard = 0;
 
 namespace {
 
-// 64 KiB: enough for a listing of thousands of demos in few writes.
+// 64 KiB: a listing of thousands of demos in few writes.
 char stdout_buffer[1 << 16];
+
+// The temporary being written, for the console handler to remove: the one
+// piece of state that a handler forces to be program-wide.
+char temp_path[32768];
+volatile LONG temp_active = 0;
 
 // 100-nanosecond ticks from 1601-01-01 to 1970-01-01.
 const std::int64_t unix_epoch_ticks = 116444736000000000LL;
 const std::int64_t ticks_per_second = 10000000;
+
+const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+constexpr DWORD largest_block = 1 << 30;
 
 // The errno value closest to a Win32 error, so the error report has a
 // text the C library knows.
@@ -48,6 +54,9 @@ int errno_of(DWORD error)
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
         return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_FILENAME_EXCED_RANGE:
         return ENAMETOOLONG;
     case ERROR_INVALID_HANDLE:
@@ -58,6 +67,8 @@ int errno_of(DWORD error)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
     case ERROR_INVALID_PARAMETER:
         return EINVAL;
     default:
@@ -72,6 +83,11 @@ bool fail()
     return false;
 }
 
+HANDLE handle_of(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
 struct handle_closer {
     HANDLE handle;
     ~handle_closer() { CloseHandle(handle); }
@@ -82,24 +98,47 @@ struct find_closer {
     ~find_closer() { FindClose(handle); }
 };
 
-// Open a file, or a directory, for its attributes only; every other
-// sharer may go on reading, writing or deleting it.
+// Open a file, or a folder, for its attributes only; this never blocks,
+// and every other sharer may go on reading, writing or deleting it.
 HANDLE open_attributes(const std::string& path, DWORD access)
 {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileA(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
 }
 
-HANDLE handle_of(std::FILE* stream)
+// Wine shows a Unix FIFO or device in a folder as a normal file: one that
+// opens as something else than a file on disk is a device. A file that
+// does not open at all is not, for the caller to find out.
+bool is_device(const std::string& path)
 {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    const HANDLE h = open_attributes(path, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    handle_closer closer{h};
+    return GetFileType(h) != FILE_TYPE_DISK;
+}
+
+host_file open_existing(const std::string& path, DWORD access)
+{
+    // A FIFO or a device would block the open, or read as something else.
+    if (is_device(path)) {
+        errno = EACCES;
+        return host_file();
+    }
+    const HANDLE h = CreateFileA(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail();
+        return host_file();
+    }
+    return host_file(reinterpret_cast<std::intptr_t>(h));
 }
 
 file_time time_of(const FILETIME& ft)
 {
     const std::int64_t ticks =
         static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-    std::int64_t since_epoch = ticks - unix_epoch_ticks;
+    const std::int64_t since_epoch = ticks - unix_epoch_ticks;
     std::int64_t sec = since_epoch / ticks_per_second;
     std::int64_t rest = since_epoch % ticks_per_second;
     if (rest < 0) {
@@ -112,8 +151,8 @@ file_time time_of(const FILETIME& ft)
     return t;
 }
 
-// False when the time lies outside what a FILETIME holds (a FILETIME of
-// 0 would mean "leave this time unchanged").
+// False when the time lies outside what a FILETIME holds (a FILETIME of 0
+// would mean "leave this time unchanged").
 bool filetime_of(const file_time& t, FILETIME* ft)
 {
     const std::int64_t lowest_sec = -unix_epoch_ticks / ticks_per_second;
@@ -128,26 +167,13 @@ bool filetime_of(const file_time& t, FILETIME* ft)
     return true;
 }
 
-// Normal files only: read-only and archived ones count, directories
-// (with "." and ".."), hidden and system files and devices do not.
+// Normal files only: read-only and archived ones count, folders (with "."
+// and ".."), hidden and system files and devices do not.
 bool is_normal_file(DWORD attributes)
 {
     const DWORD excluded =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
     return (attributes & excluded) == 0;
-}
-
-// Wine shows a Unix FIFO or device in a folder as a normal file: one that
-// opens as something else than a file on disk does not count. A file that
-// does not open at all stays, for the caller to report. Opening for
-// attributes only never blocks.
-bool is_device(const std::string& path)
-{
-    const HANDLE h = open_attributes(path, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    handle_closer closer{h};
-    return GetFileType(h) != FILE_TYPE_DISK;
 }
 
 bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info)
@@ -159,15 +185,138 @@ bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info)
     return GetFileInformationByHandle(h, info) || fail();
 }
 
+OVERLAPPED at_offset(std::int64_t offset)
+{
+    OVERLAPPED o = {};
+    o.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFF);
+    o.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return o;
+}
+
+// All count bytes, at offset or, for -1, at the file's own position.
+bool write_all(HANDLE h, const void* data, std::size_t count, std::int64_t offset)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED o = at_offset(offset + static_cast<std::int64_t>(done));
+        const DWORD n = static_cast<DWORD>(std::min<std::size_t>(count - done, largest_block));
+        DWORD put = 0;
+        if (!WriteFile(h, bytes + done, n, &put, offset < 0 ? nullptr : &o))
+            return fail();
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+// Ctrl-C, Ctrl-Break or a closed console end the program: its temporary
+// goes first.
+BOOL WINAPI end_by_console(DWORD)
+{
+    if (temp_active)
+        DeleteFileA(temp_path);
+    return FALSE;  // the system's own handler then ends the program
+}
+
 }  // namespace
 
-void host_init_console()
+std::int64_t host_file::read_at(void* data, std::size_t count, std::int64_t offset) const
 {
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED o = at_offset(offset + static_cast<std::int64_t>(done));
+        const DWORD n = static_cast<DWORD>(std::min<std::size_t>(count - done, largest_block));
+        DWORD got = 0;
+        if (!ReadFile(handle_of(handle_), bytes + done, n, &got, &o)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            fail();
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool host_file::write_at(const void* data, std::size_t count, std::int64_t offset)
+{
+    return write_all(handle_of(handle_), data, count, offset);
+}
+
+bool host_file::write(const void* data, std::size_t count)
+{
+    return write_all(handle_of(handle_), data, count, -1);
+}
+
+bool host_file::status(file_status& status) const
+{
+    const HANDLE h = handle_of(handle_);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return fail();
+    status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                            info.nFileSizeLow);
+    status.mtime = time_of(info.ftLastWriteTime);
+    status.regular = GetFileType(h) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    status.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    status.mode = 0;
+    return true;
+}
+
+bool host_file::set_times(const file_time& access, const file_time& modification)
+{
+    FILETIME accessed, modified;
+    if (!filetime_of(access, &accessed) || !filetime_of(modification, &modified)) {
+        errno = EINVAL;
+        return false;
+    }
+    return SetFileTime(handle_of(handle_), nullptr, &accessed, &modified) || fail();
+}
+
+// A file's only permission here is the read-only attribute, and a
+// read-only Out is never replaced.
+bool host_file::set_mode(unsigned)
+{
+    return true;
+}
+
+bool host_file::truncate(std::int64_t size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return (SetFilePointerEx(handle_of(handle_), at, nullptr, FILE_BEGIN) && SetEndOfFile(handle_of(handle_))) ||
+           fail();
+}
+
+bool host_file::close()
+{
+    if (!is_open())
+        return true;
+    return CloseHandle(handle_of(release())) || fail();
+}
+
+void host_start()
+{
+    // A closed standard stream writes nowhere rather than failing.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (_get_osfhandle(fd) == -1) {
+            std::FILE* stream = fd == 0 ? stdin : fd == 1 ? stdout : stderr;
+            std::freopen("NUL", fd == 0 ? "rb" : "wb", stream);
+        }
+    }
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     if (!_isatty(_fileno(stdout)))
         std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    SetConsoleCtrlHandler(end_by_console, TRUE);
 }
 
 std::size_t host_max_path()
@@ -175,97 +324,127 @@ std::size_t host_max_path()
     return MAX_PATH - 1;
 }
 
-std::size_t host_dir_part_length(const std::string& pattern)
+std::string host_dir_part(const std::string& path)
 {
-    const std::size_t separator = pattern.find_last_of("\\/:");
-    return separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 // The search asks for every entry ("*") and matches the long names itself:
 // the system's own matching also looks at the 8.3 short names.
-std::vector<std::string> host_find_files(const std::string& pattern)
+found_files host_find_files(const std::string& pattern)
 {
-    const std::size_t dir_length = host_dir_part_length(pattern);
-    const std::string dir = pattern.substr(0, dir_length);
-    const std::string everything = dir + "*";
-    const std::string last = pattern.substr(dir_length);
-
-    std::vector<std::string> found;
+    found_files found;
+    found.dir = host_dir_part(pattern);
+    const std::string last = pattern.substr(found.dir.size());
     WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA(everything.c_str(), &entry);
+    const HANDLE search = FindFirstFileA((found.dir + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     find_closer closer{search};
+    std::vector<std::string> entries;
     do {
         if (is_normal_file(entry.dwFileAttributes) && name_matches(last, entry.cFileName) &&
-            !is_device(dir + entry.cFileName))
-            found.push_back(entry.cFileName);
+            !is_device(found.dir + entry.cFileName))
+            entries.emplace_back(entry.cFileName);
     } while (FindNextFileA(search, &entry));
-    std::sort(found.begin(), found.end());
+    found.names = pick_matches(last, std::move(entries));
     return found;
 }
 
-// The system refuses "rb+" on a read-only file, but Wine run by root does
-// not: the attribute is checked here too, so the rule holds for every user.
-std::FILE* host_open_update(const std::string& path)
+host_file host_open_read(const std::string& path)
 {
-    std::FILE* stream = std::fopen(path.c_str(), "rb+");
-    if (!stream)
-        return nullptr;
-    BY_HANDLE_FILE_INFORMATION info;
-    const HANDLE h = handle_of(stream);
-    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        std::fclose(stream);
-        errno = EACCES;
-        return nullptr;
+    return open_existing(path, GENERIC_READ);
+}
+
+host_file host_open_update(const std::string& path)
+{
+    return open_existing(path, GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES);
+}
+
+path_info host_path_info(const std::string& path)
+{
+    path_info info;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return info;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        info.kind = path_kind::directory;
+    } else if (is_device(path)) {
+        info.kind = path_kind::other;
+    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        info.kind = path_kind::link;
+    } else {
+        info.kind = path_kind::regular;
+        info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     }
-    return stream;
+    return info;
 }
 
-// No copy inside the kernel here: the caller's own reads and writes move
-// every byte.
-std::int64_t host_copy_bytes(std::FILE*, std::FILE*, std::int64_t)
+host_file host_create_temp(const std::string& path, std::string& temp_name)
 {
-    return 0;
+    const std::string dir = host_dir_part(path);
+    const std::string base = path.substr(dir.size(), 200);
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[32];
+        const unsigned mix = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                             static_cast<unsigned>(GetTickCount()) ^ (++serial * 40503u);
+        std::snprintf(suffix, sizeof suffix, ".%08x", mix);
+        temp_name = dir + "." + base + suffix;
+        if (temp_name.size() >= sizeof temp_path)
+            break;
+        InterlockedExchange(&temp_active, 0);
+        std::memcpy(temp_path, temp_name.c_str(), temp_name.size() + 1);
+        InterlockedExchange(&temp_active, 1);
+        const HANDLE h = CreateFileA(temp_name.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return host_file(reinterpret_cast<std::intptr_t>(h));
+        InterlockedExchange(&temp_active, 0);
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    temp_name.clear();
+    return host_file();
 }
 
-void host_discard_file(const std::string& path)
+void host_release_temp()
 {
-    // Empty it first: another name of the same file keeps nothing of it.
-    if (std::FILE* emptied = std::fopen(path.c_str(), "wb"))
-        std::fclose(emptied);
-    std::remove(path.c_str());
+    InterlockedExchange(&temp_active, 0);
 }
 
-bool host_file_status(std::FILE* stream, file_status* status)
+bool host_replace(const std::string& temp_name, const std::string& path)
 {
-    const HANDLE h = handle_of(stream);
+    return MoveFileExA(temp_name.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) || fail();
+}
+
+host_file host_open_write(const std::string& path)
+{
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return false;
+        fail();
+        return host_file();
     }
-    LARGE_INTEGER size;
-    FILETIME modified;
-    if (!GetFileSizeEx(h, &size) || !GetFileTime(h, nullptr, nullptr, &modified))
-        return fail();
-    status->size = size.QuadPart;
-    status->mtime = time_of(modified);
-    return true;
+    return host_file(reinterpret_cast<std::intptr_t>(h));
 }
 
-bool host_set_times(const std::string& path, const file_time& access, const file_time& modification)
+void host_remove(const std::string& path)
 {
-    FILETIME accessed, modified;
-    if (!filetime_of(access, &accessed) || !filetime_of(modification, &modified)) {
-        errno = EINVAL;
-        return false;
-    }
-    const HANDLE h = open_attributes(path, FILE_WRITE_ATTRIBUTES);
-    if (h == INVALID_HANDLE_VALUE)
-        return fail();
-    handle_closer closer{h};
-    return SetFileTime(h, nullptr, &accessed, &modified) || fail();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        DeleteFileA(path.c_str());
+}
+
+// No copy inside the system: a buffer of the program's own.
+std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t,
+                       std::int64_t count, bool& read_failed)
+{
+    read_failed = false;
+    return host_copy_buffered(in, in_offset, out, count, read_failed);
 }
 
 // One file: the same volume serial number and file index.
@@ -276,19 +455,4 @@ bool host_same_file(const std::string& a, const std::string& b)
         return false;
     return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
            ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
-bool host_is_regular_stream(std::FILE* stream)
-{
-    const HANDLE h = handle_of(stream);
-    BY_HANDLE_FILE_INFORMATION info;
-    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
-           GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-void host_report_error(const char* text, int error)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
-    std::fflush(stderr);
 }

@@ -13,7 +13,8 @@
 #include <vector>
 #include <windows.h>
 
-#include "host.h"
+#include "console.h"
+#include "host/host.h"
 
 #ifndef TAVORIN_EXE
 #error "TAVORIN_EXE must name the program"
@@ -174,7 +175,7 @@ bool unix_root()
 
 TEST(console, standard_streams_are_binary)
 {
-    host_init_console();
+    host_start();
     // _setmode gives back the mode it replaces.
     EXPECT_EQ(_setmode(_fileno(stdin), _O_BINARY), _O_BINARY);
     EXPECT_EQ(_setmode(_fileno(stdout), _O_BINARY), _O_BINARY);
@@ -229,13 +230,13 @@ TEST(dir_part, ends_at_the_last_backslash_slash_or_colon)
         {"C:\\demos\\a.lmp", 9}, {"C:\\a/b\\c/d.lmp", 9}, {"a:b\\c:d", 6},     {"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(host_dir_part_length(c.pattern), c.length) << c.pattern;
+        EXPECT_EQ(host_dir_part(c.pattern).size(), c.length) << c.pattern;
 }
 
 TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
 {
     for (const char* name : {"Demo1.LMP", "demo2.lmp", "longname_demo.lmp", "demo.lmp_old", "noext", "b.txt",
-                             "ro.lmp", "hidden.lmp", "system.lmp"})
+                             "ro.lmp", "hidden.lmp", "system.lmp", ".dot.lmp"})
         write_bytes(path(name), small_demo());
     ASSERT_TRUE(CreateDirectoryA(path("sub.lmp").c_str(), nullptr));
     set_attributes(path("ro.lmp"), FILE_ATTRIBUTE_READONLY);
@@ -256,13 +257,18 @@ TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
         {dir + "\\noext.*", {"noext"}},
         {dir + "\\NOEXT", {"noext"}},
         {dir + "\\hidden.lmp", {}},
+        {dir + "\\.dot.lmp", {".dot.lmp"}},  // a dot-file matches only a pattern that begins with '.'
+        {dir + "\\.*", {".dot.lmp"}},
         {dir + "\\system.lmp", {}},
         {dir + "\\sub.lmp", {}},
         {dir + "\\*~*", {}},
         {dir + "\\missing\\*.lmp", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(host_find_files(c.pattern), c.found) << c.pattern;
+    for (const auto& c : cases) {
+        const found_files found = host_find_files(c.pattern);
+        EXPECT_EQ(found.names, c.found) << c.pattern;
+        EXPECT_EQ(found.dir, host_dir_part(c.pattern)) << c.pattern;
+    }
 }
 
 TEST_F(host_test, search_ignores_short_names)
@@ -271,11 +277,11 @@ TEST_F(host_test, search_ignores_short_names)
     char short_path[MAX_PATH];
     const DWORD n = GetShortPathNameA(path("longname_demo.lmp_old").c_str(), short_path, MAX_PATH);
     ASSERT_GT(n, 0u);
-    const std::string short_name = std::string(short_path).substr(host_dir_part_length(short_path));
+    const std::string short_name = std::string(short_path).substr(host_dir_part(short_path).size());
     if (short_name == "longname_demo.lmp_old")
         GTEST_SKIP() << "this file system makes no short names";
-    EXPECT_EQ(host_find_files(path(short_name)), names{}) << short_name;
-    EXPECT_EQ(host_find_files(path("*.lmp")), names{}) << short_name;
+    EXPECT_EQ(host_find_files(path(short_name)).names, names{}) << short_name;
+    EXPECT_EQ(host_find_files(path("*.lmp")).names, names{}) << short_name;
 }
 
 TEST_F(host_test, search_with_a_drive_only_looks_in_that_drives_current_folder)
@@ -284,7 +290,7 @@ TEST_F(host_test, search_with_a_drive_only_looks_in_that_drives_current_folder)
     char old_dir[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, old_dir);
     ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-    const names found = host_find_files(dir.substr(0, 2) + "*.lmp");
+    const names found = host_find_files(dir.substr(0, 2) + "*.lmp").names;
     SetCurrentDirectoryA(old_dir);
     EXPECT_EQ(found, names{"a.lmp"});
 }
@@ -303,14 +309,19 @@ TEST_F(host_test, status_gives_size_and_times_to_the_100_nanosecond_tick)
     };
     for (const auto& c : cases) {
         const file_time access{c.set.sec - 3600, c.set.nsec};
-        ASSERT_TRUE(host_set_times(demo, access, c.set)) << c.set.sec;
+        {
+            host_file edited = host_open_update(demo);
+            ASSERT_TRUE(edited.is_open());
+            ASSERT_TRUE(edited.set_times(access, c.set)) << c.set.sec;
+        }
         EXPECT_EQ(times_of(demo, true), (file_time{c.read.sec - 3600, c.read.nsec}));
         EXPECT_EQ(times_of(demo, false), c.read);
-        std::FILE* f = std::fopen(demo.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
+        const host_file f = host_open_read(demo);
+        ASSERT_TRUE(f.is_open());
         file_status status;
-        ASSERT_TRUE(host_file_status(f, &status));
-        std::fclose(f);
+        ASSERT_TRUE(f.status(status));
+        EXPECT_TRUE(status.regular);
+        EXPECT_FALSE(status.read_only);
         EXPECT_EQ(status.size, 1234);
         EXPECT_EQ(status.mtime.sec, c.read.sec);
         EXPECT_EQ(status.mtime.nsec, c.read.nsec);
@@ -320,10 +331,10 @@ TEST_F(host_test, status_gives_size_and_times_to_the_100_nanosecond_tick)
 TEST_F(host_test, failures_leave_an_errno_that_the_report_describes)
 {
     errno = 0;
-    EXPECT_FALSE(host_set_times(path("missing.lmp"), file_time{1, 0}, file_time{1, 0}));
+    EXPECT_FALSE(host_open_read(path("missing.lmp")).is_open());
     EXPECT_EQ(errno, ENOENT);
     testing::internal::CaptureStderr();
-    host_report_error("Unable to set time of destination file", errno);
+    report_error("Unable to set time of destination file", errno);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Unable to set time of destination file: No such file or directory\n");
 }
@@ -342,24 +353,20 @@ TEST_F(host_test, same_file_sees_through_letter_case_paths_and_links)
     EXPECT_FALSE(host_same_file(path("missing.lmp"), path("missing.lmp")));
 }
 
-TEST_F(host_test, read_only_files_match_but_do_not_open_for_update)
+TEST_F(host_test, read_only_files_match_and_say_so)
 {
     const std::string demo = path("ro.lmp");
     write_bytes(demo, small_demo());
     set_attributes(demo, FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(host_find_files(path("*.lmp")), names{"ro.lmp"});
-
-    errno = 0;
-    EXPECT_EQ(host_open_update(demo), nullptr);
-    EXPECT_EQ(errno, EACCES);
-
-    std::FILE* writable = host_open_update(path("RO.LMP"));
-    EXPECT_EQ(writable, nullptr);
-    ASSERT_TRUE(SetFileAttributesA(demo.c_str(), FILE_ATTRIBUTE_NORMAL));
-    writable = host_open_update(demo);
-    EXPECT_NE(writable, nullptr);
-    if (writable)
-        std::fclose(writable);
+    EXPECT_EQ(host_find_files(path("*.lmp")).names, names{"ro.lmp"});
+    const host_file f = host_open_read(demo);
+    ASSERT_TRUE(f.is_open());
+    file_status status;
+    ASSERT_TRUE(f.status(status));
+    EXPECT_TRUE(status.read_only);
+    const path_info info = host_path_info(demo);
+    EXPECT_EQ(info.kind, path_kind::regular);
+    EXPECT_TRUE(info.read_only);
 }
 
 // The system's own refusal, without the host layer's check.
@@ -376,15 +383,54 @@ TEST_F(host_test, system_refuses_rb_plus_on_a_read_only_file)
         std::fclose(f);
 }
 
-TEST_F(host_test, only_disk_files_are_regular_streams)
+TEST_F(host_test, only_disk_files_are_regular)
 {
     write_bytes(path("a.lmp"), small_demo());
-    std::FILE* f = std::fopen(path("a.lmp").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(host_is_regular_stream(f));
-    std::fclose(f);
-    std::FILE* device = std::fopen("NUL", "wb");
-    ASSERT_NE(device, nullptr);
-    EXPECT_FALSE(host_is_regular_stream(device));
-    std::fclose(device);
+    const host_file f = host_open_read(path("a.lmp"));
+    ASSERT_TRUE(f.is_open());
+    file_status status;
+    ASSERT_TRUE(f.status(status));
+    EXPECT_TRUE(status.regular);
+    host_file device = host_open_write("NUL");
+    ASSERT_TRUE(device.is_open());
+    ASSERT_TRUE(device.status(status));
+    EXPECT_FALSE(status.regular);
+    EXPECT_EQ(host_path_info("NUL").kind, path_kind::other);
+    EXPECT_EQ(host_path_info(dir).kind, path_kind::directory);
+    EXPECT_EQ(host_path_info(path("missing.lmp")).kind, path_kind::missing);
+}
+
+TEST_F(host_test, positioned_reads_and_writes_use_64_bit_offsets)
+{
+    host_file f = host_open_write(path("big.lmp"));
+    ASSERT_TRUE(f.is_open());
+    const std::int64_t beyond_32_bits = (std::int64_t{1} << 32) + 5;  // past what a 32-bit offset holds
+    ASSERT_TRUE(f.write_at("xyz", 3, beyond_32_bits));
+    ASSERT_TRUE(f.close());
+    const host_file in = host_open_read(path("big.lmp"));
+    file_status status;
+    ASSERT_TRUE(in.status(status));
+    EXPECT_EQ(status.size, beyond_32_bits + 3);
+    char got[4] = {};
+    EXPECT_EQ(in.read_at(got, 4, beyond_32_bits), 3);
+    EXPECT_STREQ(got, "xyz");
+}
+
+TEST_F(host_test, a_temporary_replaces_the_file_in_one_step)
+{
+    write_bytes(path("out.lmp"), "older");
+    std::string temp;
+    host_file f = host_create_temp(path("out.lmp"), temp);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(host_dir_part(temp), host_dir_part(path("out.lmp")));
+    EXPECT_EQ(temp[host_dir_part(temp).size()], '.') << temp;
+    ASSERT_TRUE(f.write("newer", 5));
+    ASSERT_TRUE(f.close());
+    host_release_temp();
+    ASSERT_TRUE(host_replace(temp, path("out.lmp")));
+    const host_file in = host_open_read(path("out.lmp"));
+    char got[8] = {};
+    EXPECT_EQ(in.read_at(got, sizeof got, 0), 5);
+    EXPECT_STREQ(got, "newer");
+    EXPECT_FALSE(host_open_read(temp).is_open());
 }

@@ -1,0 +1,38 @@
+#include "console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+void report_error(const char* text, int error)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    std::fflush(stderr);
+}
+
+void dot()
+{
+    std::fputc('.', stdout);
+    std::fflush(stdout);
+}
+
+int finish_console(int code)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return code;
+    // A failed flush leaves its error in errno; an earlier one, whose
+    // output is gone, is written again to learn what it was.
+    int error = errno;
+    if (flushed || error == 0) {
+        std::clearerr(stdout);
+        errno = 0;
+        if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+            error = errno;
+    }
+    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+    std::fflush(stderr);
+    return 3;
+}

@@ -1,0 +1,189 @@
+#include "edit/output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Writes reach the file in blocks that end on a multiple of this size, so
+// the system fills whole pages.
+constexpr std::size_t block_size = 1 << 16;
+
+const unsigned char zero_block[block_size] = {};
+
+const char* const write_failed = "Unable to write destination file";
+const char* const read_failed = "Unable to read source file";
+
+// A short write that gives no reason of its own reads as an I/O error.
+int error_or_io()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+demo_out::~demo_out()
+{
+    if (!committed_)
+        discard();
+}
+
+bool demo_out::open(const std::string& name)
+{
+    name_ = name;
+    const path_info info = host_path_info(name);
+    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && info.read_only))
+        return false;
+    if (info.kind != path_kind::other) {
+        file_ = host_create_temp(name, temp_);
+        if (file_.is_open()) {
+            regular_ = true;
+            if (info.kind == path_kind::regular && !file_.set_mode(info.mode)) {
+                discard();
+                return false;
+            }
+        } else if (info.kind == path_kind::missing) {
+            return false;
+        }
+    }
+    if (!file_.is_open()) {
+        // A FIFO or a device, or a folder where no new file can be made:
+        // Out itself is written.
+        file_ = host_open_write(name);
+        if (!file_.is_open())
+            return false;
+        file_status status;
+        regular_ = file_.status(status) && status.regular;
+    }
+    buffer_.reset(new unsigned char[block_size]);
+    return true;
+}
+
+bool demo_out::fail(const char* text, int error)
+{
+    if (error_ == 0) {
+        error_text_ = text;
+        error_ = error;
+    }
+    return false;
+}
+
+bool demo_out::flush()
+{
+    if (failed())
+        return false;
+    if (held_ == 0)
+        return true;
+    errno = 0;
+    if (!file_.write(buffer_.get(), held_))
+        return fail(write_failed, error_or_io());
+    written_ += static_cast<std::int64_t>(held_);
+    held_ = 0;
+    return true;
+}
+
+std::size_t demo_out::room() const
+{
+    return block_size - static_cast<std::size_t>((written_ + static_cast<std::int64_t>(held_)) % block_size);
+}
+
+void demo_out::hold(std::size_t count)
+{
+    held_ += count;
+    if (room() == block_size)
+        flush();
+}
+
+bool demo_out::write(const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (count > 0 && !failed()) {
+        const std::size_t n = std::min(count, room());
+        std::memcpy(buffer_.get() + held_, bytes, n);
+        hold(n);
+        bytes += n;
+        count -= n;
+    }
+    return !failed();
+}
+
+bool demo_out::write_zeros(std::int64_t count)
+{
+    while (count > 0 && !failed()) {
+        if (held_ == 0 && written_ % block_size == 0 && count >= static_cast<std::int64_t>(block_size)) {
+            errno = 0;
+            if (!file_.write(zero_block, block_size))
+                return fail(write_failed, error_or_io());
+            written_ += block_size;
+            count -= block_size;
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, room()));
+        write(zero_block, n);
+        count -= static_cast<std::int64_t>(n);
+    }
+    return !failed();
+}
+
+bool demo_out::copy_from(const host_file& in, std::int64_t offset, std::int64_t count)
+{
+    // Small copies go through the buffer; large ones to the system.
+    while (count > 0 && !failed() && count < static_cast<std::int64_t>(block_size)) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, room()));
+        const std::int64_t got = in.read_at(buffer_.get() + held_, n, offset);
+        if (got < 0)
+            return fail(read_failed, errno);
+        if (got == 0)
+            return true;
+        hold(static_cast<std::size_t>(got));
+        offset += got;
+        count -= got;
+    }
+    if (count <= 0 || !flush())
+        return !failed();
+    bool in_failed = false;
+    errno = 0;
+    const std::int64_t moved = host_copy(in, offset, file_, written_, count, in_failed);
+    written_ += std::max<std::int64_t>(moved, 0);
+    if (moved < count)
+        return fail(in_failed ? read_failed : write_failed, error_or_io());
+    return true;
+}
+
+bool demo_out::commit(const file_time& mtime)
+{
+    if (!flush())
+        return false;
+    if (regular_ && !file_.set_times(mtime, mtime)) {
+        // Out written as it is stays complete, without its times.
+        committed_ = temp_.empty();
+        return fail("Unable to set time of destination file", errno);
+    }
+    errno = 0;
+    if (!file_.close())
+        return fail(write_failed, error_or_io());
+    if (!temp_.empty()) {
+        if (!host_replace(temp_, name_))
+            return fail(write_failed, errno);
+        host_release_temp();
+        temp_.clear();
+    }
+    committed_ = true;
+    return true;
+}
+
+void demo_out::discard()
+{
+    if (!temp_.empty()) {
+        file_.close();
+        host_remove(temp_);
+        host_release_temp();
+        temp_.clear();
+    } else if (file_.is_open() && regular_) {
+        // Out itself was being written: leave nothing of it.
+        file_.truncate(0);
+        file_.close();
+        host_remove(name_);
+    }
+}

@@ -1,0 +1,137 @@
+// The host layer: what the program needs from the operating system beyond
+// the C library. One implementation per host lives in posix/ and windows/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file time to the nanosecond (Windows keeps 100-nanosecond ticks).
+struct file_time {
+    std::int64_t sec = 0;
+    std::int32_t nsec = 0;
+};
+
+inline bool operator==(const file_time& a, const file_time& b)
+{
+    return a.sec == b.sec && a.nsec == b.nsec;
+}
+
+// What the program reads of an open file's status.
+struct file_status {
+    std::int64_t size = 0;
+    file_time mtime;
+    bool regular = false;    // a file on disk, not a directory, FIFO, device or socket
+    bool read_only = false;  // no write permission for anyone (the read-only attribute)
+    unsigned mode = 0;       // permission bits, where the host has them
+};
+
+// A file the program opened, closed when it goes. Reads and writes name
+// their offset; nothing is buffered here.
+class host_file {
+public:
+    host_file() = default;
+    explicit host_file(std::intptr_t handle) : handle_(handle) {}
+    host_file(host_file&& other) noexcept : handle_(other.release()) {}
+    host_file& operator=(host_file&& other) noexcept;
+    host_file(const host_file&) = delete;
+    host_file& operator=(const host_file&) = delete;
+    ~host_file() { close(); }
+
+    bool is_open() const { return handle_ != closed; }
+    std::intptr_t handle() const { return handle_; }
+    std::intptr_t release()
+    {
+        const std::intptr_t h = handle_;
+        handle_ = closed;
+        return h;
+    }
+
+    // Up to count bytes at offset; fewer only at the end of the file.
+    // -1 on a read error, with errno set.
+    std::int64_t read_at(void* data, std::size_t count, std::int64_t offset) const;
+    // All count bytes at offset; false with errno set when not.
+    bool write_at(const void* data, std::size_t count, std::int64_t offset);
+    // All count bytes at the file's own position, which moves past them.
+    bool write(const void* data, std::size_t count);
+    bool status(file_status& status) const;
+    bool set_times(const file_time& access, const file_time& modification);
+    bool set_mode(unsigned mode);
+    bool truncate(std::int64_t size);
+    // Close now; false (errno set) when the system reports an error.
+    bool close();
+
+private:
+    static constexpr std::intptr_t closed = -1;
+    std::intptr_t handle_ = closed;
+};
+
+// Start-up: standard streams in binary mode where the host has text modes,
+// standard output fully buffered when it is not a terminal, every closed
+// standard descriptor opened on the null device (so no demo is ever opened
+// as one of them), and the signals of an interrupted job caught.
+void host_start();
+
+// The longest file name, in bytes, that the host can open.
+std::size_t host_max_path();
+
+// The files a pattern matches: the folder part of the pattern (up to and
+// including its last separator, empty when it has none) and the bare names
+// of the matching regular, visible files, sorted by byte order.
+struct found_files {
+    std::string dir;
+    std::vector<std::string> names;
+};
+found_files host_find_files(const std::string& pattern);
+
+// The folder part of a path, as host_find_files splits it.
+std::string host_dir_part(const std::string& path);
+
+// Open an existing file for reading, never blocking on a FIFO; the caller
+// checks status().regular. An invalid handle (errno set) on failure.
+host_file host_open_read(const std::string& path);
+
+// Open an existing file for reading and update. A read-only file fails
+// with EACCES, whoever runs the program.
+host_file host_open_update(const std::string& path);
+
+// What a name stands for before Out is written there.
+enum class path_kind { missing, regular, link, directory, other };
+struct path_info {
+    path_kind kind = path_kind::missing;
+    bool read_only = false;  // a regular file without any write permission
+    unsigned mode = 0;       // permission bits of a regular file
+};
+path_info host_path_info(const std::string& path);
+
+// Create a new, hidden file beside path (a name that begins with '.', made
+// exclusively, so it is never an existing file), with the usual
+// permissions. Its name goes into temp_name; it is removed should a signal
+// end the program before host_release_temp.
+host_file host_create_temp(const std::string& path, std::string& temp_name);
+void host_release_temp();
+
+// Put the temporary in place of path in one step; a link at path is
+// replaced, its target never written.
+bool host_replace(const std::string& temp_name, const std::string& path);
+
+// Open path for writing as it is: created or emptied. For a FIFO or a
+// device, and when no temporary can be made beside Out.
+host_file host_open_write(const std::string& path);
+
+// Remove a name; a name that is a symbolic link stays.
+void host_remove(const std::string& path);
+
+// Move count bytes from in at in_offset to out at out_offset, by the
+// fastest way the host has. Returns the count moved, less only on an
+// error (errno set). read_failed tells whose error it was.
+std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t out_offset,
+                       std::int64_t count, bool& read_failed);
+
+// The same through a buffer of the program's own, for either host.
+std::int64_t host_copy_buffered(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count,
+                                bool& read_failed);
+
+// True when both names lead to one existing file.
+bool host_same_file(const std::string& a, const std::string& b);

@@ -1,0 +1,76 @@
+#include "names.h"
+
+#include <algorithm>
+
+std::optional<std::string> process_ext(std::string_view name, std::size_t max_length)
+{
+    std::string result(name);
+    if (name.find('.') == std::string_view::npos)
+        result += ".lmp";
+    if (result.size() > max_length)
+        return std::nullopt;
+    return result;
+}
+
+static char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string all_lower(std::string_view name)
+{
+    std::string shown(name);
+    std::transform(shown.begin(), shown.end(), shown.begin(), lower);
+    return shown;
+}
+
+bool has_wildcards(std::string_view pattern)
+{
+    return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+static bool wild_match(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = ++p;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            p++;
+            n++;
+        } else if (star != std::string_view::npos) {
+            p = star;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        p++;
+    return p == pattern.size();
+}
+
+bool name_matches(std::string_view pattern, std::string_view name)
+{
+    if (name.empty() || (name[0] == '.' && (pattern.empty() || pattern[0] != '.')))
+        return false;
+    if (wild_match(pattern, name))
+        return true;
+    const std::size_t n = pattern.size();
+    if (n >= 2 && pattern.substr(n - 2) == ".*" && name.find('.') == std::string_view::npos)
+        return wild_match(pattern.substr(0, n - 2), name);
+    return false;
+}
+
+std::vector<std::string> pick_matches(std::string_view pattern, std::vector<std::string> entries)
+{
+    if (!has_wildcards(pattern) && std::find(entries.begin(), entries.end(), pattern) != entries.end())
+        return {std::string(pattern)};
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const std::string& name) { return !name_matches(pattern, name); }),
+                  entries.end());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}

@@ -1,0 +1,5 @@
+// The whole program after start-up: parse the command line, run the one
+// job it names, return the exit code.
+#pragma once
+
+int tavorin_main(int argc, const char* const* argv);
