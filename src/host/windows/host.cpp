@@ -258,13 +258,16 @@ bool host_file::write(const void* data, std::size_t count)
 bool host_file::status(file_status& status) const
 {
     const HANDLE h = handle_of(handle_);
+    status = file_status{};
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        return true;  // a device or a pipe: no size, no times
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info))
         return fail();
     status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                             info.nFileSizeLow);
     status.mtime = time_of(info.ftLastWriteTime);
-    status.regular = GetFileType(h) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     status.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     status.mode = 0;
     return true;
@@ -366,8 +369,12 @@ path_info host_path_info(const std::string& path)
 {
     path_info info;
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Wine shows a Unix device or FIFO with no attributes; it opens.
+        if (is_device(path))
+            info.kind = path_kind::other;
         return info;
+    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         info.kind = path_kind::directory;
     } else if (is_device(path)) {

@@ -242,6 +242,10 @@ TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
     set_attributes(path("ro.lmp"), FILE_ATTRIBUTE_READONLY);
     set_attributes(path("hidden.lmp"), FILE_ATTRIBUTE_HIDDEN);
     set_attributes(path("system.lmp"), FILE_ATTRIBUTE_SYSTEM);
+    // Wine shows every dot-file as hidden; Windows itself does not.
+    SetFileAttributesA(path(".dot.lmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool dot_hidden = (GetFileAttributesA(path(".dot.lmp").c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+    const names dot_file = dot_hidden ? names{} : names{".dot.lmp"};
 
     const names lmp = {"Demo1.LMP", "demo2.lmp", "longname_demo.lmp", "ro.lmp"};
     const struct {
@@ -257,8 +261,8 @@ TEST_F(host_test, search_yields_normal_files_matched_on_long_names_and_sorted)
         {dir + "\\noext.*", {"noext"}},
         {dir + "\\NOEXT", {"noext"}},
         {dir + "\\hidden.lmp", {}},
-        {dir + "\\.dot.lmp", {".dot.lmp"}},  // a dot-file matches only a pattern that begins with '.'
-        {dir + "\\.*", {".dot.lmp"}},
+        {dir + "\\.dot.lmp", dot_file},  // a dot-file matches only a pattern that begins with '.'
+        {dir + "\\.*", dot_file},
         {dir + "\\system.lmp", {}},
         {dir + "\\sub.lmp", {}},
         {dir + "\\*~*", {}},
