@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "lmp/footer.h"
 #include "lmp/format.h"
 
 // One demo as the loader found it.
@@ -23,6 +24,7 @@ struct demo {
     file_time mtime;      // stamped on every file made from this demo
     bool ends_with_marker = false;  // the byte before `end`, after the header, is the end marker
     std::string footer;   // the bytes after the end marker at `end`, if any
+    footer_kind footer_layout = footer_kind::pwad;  // the footer's layout, when there is one
 
     int header_size() const { return layout->size; }
     bool is_new() const { return layout == &new_layout; }

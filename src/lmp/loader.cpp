@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "lmp/check.h"
+#include "lmp/footer.h"
 
 namespace {
-
-// A footer is at most 65,536 bytes, after its end marker.
-constexpr std::int64_t max_tail = 65537;
 
 load_result rejected(std::string message)
 {
@@ -60,12 +58,19 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
     d.mtime = status.mtime;
     if (scope == load_scope::whole && status.size > d.header_size()) {
         // The tail: where the demo's last byte and any footer stand.
-        const std::int64_t from = std::max<std::int64_t>(d.header_size(), status.size - max_tail);
+        const std::int64_t from = footer_tail_offset(status.size, d.header_size());
         std::string tail(static_cast<std::size_t>(status.size - from), '\0');
         const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
         if (read < 0)
             return unreadable(errno);
         tail.resize(static_cast<std::size_t>(read));
+        // With a footer, the demo ends right after the end marker before it.
+        if (const auto f = find_footer(tail, from, d.header_size(), tic_size, status.size)) {
+            d.end = f->offset;
+            d.footer_layout = f->kind;
+            d.footer = tail.substr(static_cast<std::size_t>(f->offset - from));
+            tail.resize(static_cast<std::size_t>(d.end - from));
+        }
         d.ends_with_marker = !tail.empty() && static_cast<unsigned char>(tail.back()) == end_marker;
     }
     for (int p = 0; p < max_players; p++)

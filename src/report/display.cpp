@@ -89,4 +89,6 @@ void display(const demo& d, std::string_view shown)
     else
         std::printf("Game Tics     : %.2f <- file missing %d byte(s).\n", d.tick, d.missing);
     std::printf("Duration      : %s\n", tick_to_time(d.tick).c_str());
+    if (!d.footer.empty())
+        std::fputs(footer_report(d.footer, d.footer_layout).c_str(), stdout);
 }

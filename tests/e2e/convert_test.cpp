@@ -4,9 +4,12 @@
 #include "harness.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -44,6 +47,12 @@ protected:
         SCOPED_TRACE("Out");
         expect_file(name, bytes, old_time);
     }
+
+    struct refusal {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    void expect_refusals(const std::vector<refusal>& cases, int code);
 };
 
 TEST_F(convert, a_thousand_tic_demo_gains_six_bytes)
@@ -240,49 +249,40 @@ TEST_F(convert, a_rejected_in_leaves_an_existing_out_alone_and_creates_none)
     }
 }
 
-TEST_F(convert, files_that_cannot_be_opened_or_created_end_with_code_3)
+// Refusals that come before Out is written: In and Out stay as they were.
+void convert::expect_refusals(const std::vector<refusal>& cases, int code)
 {
     header7 h;
     const std::string in = demo(h, 10);
     put_in(in);
-
-    run_result r = tavorin({"-convert", "missing", "new"});
-    EXPECT_EQ(r.out, "Cannot open In.LMP - \"missing.lmp\"\n");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_FALSE(file_exists(path("new.lmp")));
-
-    r = tavorin({"-convert", "old", "nodir/new"});
-    EXPECT_EQ(r.out, "Cannot create Out.LMP - \"nodir/new.lmp\"\n");
-    EXPECT_EQ(r.code, 3);
-    expect_in_unchanged(in);
-
     ASSERT_EQ(mkdir(path("folder.lmp").c_str(), 0755), 0);
-    r = tavorin({"-convert", "old", "folder"});
-    EXPECT_EQ(r.out, "Cannot create Out.LMP - \"folder.lmp\"\n");
-    EXPECT_EQ(r.code, 3);
-    expect_in_unchanged(in);
+    ASSERT_EQ(link(path("old.lmp").c_str(), path("alias.lmp").c_str()), 0);
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        run_result r = tavorin(c.args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.code, code);
+        EXPECT_FALSE(file_exists(path("new.lmp")));
+        expect_in_unchanged(in);
+    }
+}
+
+TEST_F(convert, files_that_cannot_be_opened_or_created_end_with_code_3)
+{
+    expect_refusals({
+        {{"-convert", "missing", "new"}, "Cannot open In.LMP - \"missing.lmp\"\n"},
+        {{"-convert", "old", "nodir/new"}, "Cannot create Out.LMP - \"nodir/new.lmp\"\n"},
+        {{"-convert", "old", "folder"}, "Cannot create Out.LMP - \"folder.lmp\"\n"},
+    }, 3);
 }
 
 TEST_F(convert, command_line_refusals_touch_no_file)
 {
-    header7 h;
-    const std::string in = demo(h, 10);
-    put_in(in);
-
-    run_result r = tavorin({"-convert", "old"});
-    EXPECT_EQ(r.out, "In.LMP and Out.LMP required for -convert.\n");
-    EXPECT_EQ(r.code, 1);
-
-    r = tavorin({"-convert", "old", "old.lmp"});
-    EXPECT_EQ(r.out, "In.LMP and Out.LMP must be different files.\n");
-    EXPECT_EQ(r.code, 1);
-    expect_in_unchanged(in);
-
-    ASSERT_EQ(link(path("old.lmp").c_str(), path("alias.lmp").c_str()), 0);
-    r = tavorin({"-convert", "old", "alias"});
-    EXPECT_EQ(r.out, "In.LMP and Out.LMP must be different files.\n");
-    EXPECT_EQ(r.code, 1);
-    expect_in_unchanged(in);
+    expect_refusals({
+        {{"-convert", "old"}, "In.LMP and Out.LMP required for -convert.\n"},
+        {{"-convert", "old", "old.lmp"}, "In.LMP and Out.LMP must be different files.\n"},
+        {{"-convert", "old", "alias"}, "In.LMP and Out.LMP must be different files.\n"},   // a hard link
+    }, 1);
 }
 
 TEST_F(convert, an_existing_out_is_replaced_whole)

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <stdexcept>
 
 using namespace e2e;
 

@@ -139,7 +139,8 @@ TEST_F(jobs, WorkedExamples)
         // replaced by the new one, so Out's last tic is partial too.
         {"-cut 10 20 of 100.25 tics", partial100, {"-cut", "10", "20", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + tic_range(partial100, 13, 4, 1, 9) + tic_range(partial100, 13, 4, 21, 100) + "\x2A" + end_marker},
+         head + tic_range(partial100, 13, 4, 1, 9) + tic_range(partial100, 13, 4, 21, 100) + "\x2A" +
+             end_marker},
         // 90.25 rounded up: 91 whole tics, no partial tic left.
         {"-chop 10 of 100.25 tics", partial100, {"-chop", "10", in, out},
          progress(in, out, "00:00:03 to 00:00:03") + done,

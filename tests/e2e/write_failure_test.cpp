@@ -43,15 +43,15 @@ std::vector<job_case> job_cases()
     const std::string old = head7 + t + partial + end_marker;
     // -convert: version 109, skill, episode, map, five zero bytes, the flags.
     const std::string new_head = bytes_of(converted(header7{}, 109));
+    // The line of a cut or chop within the first second.
+    const std::string first_second = progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01");
     return {
-        {"-cut", in, {"-cut", "3", "4", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01"),
-         cut_done, head + t.substr(0, 8) + t.substr(16) + partial + end_marker},
-        {"-chop", in, {"-chop", "1", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "00:00:01 to 00:00:01"),
-         done, head + t + end_marker},
+        {"-cut", in, {"-cut", "3", "4", "in.lmp", "out.lmp"}, first_second, cut_done,
+         head + t.substr(0, 8) + t.substr(16) + partial + end_marker},
+        {"-chop", in, {"-chop", "1", "in.lmp", "out.lmp"}, first_second, done, head + t + end_marker},
         {"-wait", in, {"-wait", "3", "in.lmp", "out.lmp"}, progress("in.lmp", "out.lmp", "adding 00:00:01"),
          done, head + t + partial + zeros(2) + zeros(8) + end_marker},
-        {"-convert", old, {"-convert", "in.lmp", "out.lmp"},
-         converting("in.lmp", "out.lmp", 9), convert_done,
+        {"-convert", old, {"-convert", "in.lmp", "out.lmp"}, converting("in.lmp", "out.lmp", 9), convert_done,
          new_head + t + partial + end_marker},
     };
 }

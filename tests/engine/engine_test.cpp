@@ -1,9 +1,10 @@
 // Round trips through a real game engine. The demos stored in the Freedoom
 // IWADs, and every demo the program makes of them, are played by dsda-doom;
 // the engine must play exactly as many tics as the program says and accept
-// the versions the program writes. Without the engine or the game data the
-// tests are skipped, or fail when TAVORIN_ENGINE_REQUIRED is set (for CI,
-// where both must be there).
+// the versions the program writes. Demos recorded by dsda-doom and woof,
+// with the footers they write, go through every job the same way. Without
+// an engine or the game data the tests are skipped, or fail when
+// TAVORIN_ENGINE_REQUIRED is set (for CI, where all must be there).
 
 #include "lib/fixture.h"
 #include "wad.h"
@@ -14,9 +15,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,11 +42,11 @@ struct engine_run {
     std::string output;         // standard output and error, for failure messages
 };
 
-// The engine named by $DSDA_DOOM, else dsda-doom in $PATH or /usr/games
+// The engine named by $<variable>, else program in $PATH or /usr/games
 // (where Debian puts it); empty when there is none.
-std::string find_engine()
+std::string find_program(const char* variable, const char* program)
 {
-    const char* chosen = std::getenv("DSDA_DOOM");
+    const char* chosen = std::getenv(variable);
     if (chosen != nullptr && *chosen != '\0')
         return access(chosen, X_OK) == 0 ? chosen : "";
     const char* path = std::getenv("PATH");
@@ -51,11 +54,16 @@ std::string find_engine()
     std::stringstream list(dirs);
     std::string dir;
     while (std::getline(list, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/dsda-doom";
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return "";
+}
+
+std::string find_engine()
+{
+    return find_program("DSDA_DOOM", "dsda-doom");
 }
 
 // $DOOMWADDIR, else the folder of Debian's freedoom package.
@@ -77,14 +85,12 @@ std::string text_after(const std::string& output, const std::string& label)
     return rest;
 }
 
-// Play demo headless as a timedemo: no window, no sound, HOME in a folder
-// of the test so that no user configuration takes part. A run that hangs
-// is ended after two minutes.
-engine_run play(const std::string& engine, const std::string& iwad, const std::string& demo,
-                const std::string& home)
+// Run an engine headless in folder home: no window, no sound, HOME there
+// so that no user configuration takes part. With interrupt_after > 0 the
+// run is interrupted (SIGINT) after that many seconds, the way a player
+// ends a recording; any run that hangs is ended after two minutes.
+engine_run run_engine(std::vector<std::string> words, const std::string& home, unsigned interrupt_after = 0)
 {
-    std::vector<std::string> words = {engine, "-iwad", iwad, "-timedemo", demo,
-                                      "-nosound", "-nomusic", "-nodraw"};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; e++) {
         std::string var = *e;
@@ -127,6 +133,12 @@ engine_run play(const std::string& engine, const std::string& iwad, const std::s
         return run;
     }
     int status = 0;
+    if (interrupt_after > 0) {
+        unsigned left = interrupt_after;
+        while (left > 0)
+            left = sleep(left);
+        kill(pid, SIGINT);
+    }
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -136,6 +148,18 @@ engine_run play(const std::string& engine, const std::string& iwad, const std::s
         run.tics = std::atoi(timed.c_str());
     run.compatibility = text_after(run.output, "Compatibility: ");
     return run;
+}
+
+// Play demo as a timedemo, with the given IWAD or, when iwad is empty,
+// with the one the engine finds by itself.
+engine_run play(const std::string& engine, const std::string& iwad, const std::string& demo,
+                const std::string& home)
+{
+    std::vector<std::string> words = {engine};
+    if (!iwad.empty())
+        words.insert(words.end(), {"-iwad", iwad});
+    words.insert(words.end(), {"-timedemo", demo, "-nosound", "-nomusic", "-nodraw"});
+    return run_engine(words, home);
 }
 
 // The count of the report's "Game Tics" line; -1 without that line.
@@ -386,6 +410,227 @@ INSTANTIATE_TEST_SUITE_P(freedoom, engine_test, ::testing::ValuesIn(demos),
                          [](const ::testing::TestParamInfo<demo_case>& info) {
                              std::string wad = info.param.wad;
                              return wad.substr(0, wad.find('.')) + "_" + info.param.lump;
+                         });
+
+
+// Demos recorded by the engines themselves, which end in a footer after
+// the end marker: a PWAD from dsda-doom, lines of text from woof. The
+// program lists them with the tic count the engine plays and the footer's
+// lines, and every job keeps the footer, which the engines then still read.
+
+struct recorder {
+    const char* name;       // the engine's program
+    const char* variable;   // the variable that may name it instead
+    const char* complevel;  // the compatibility level to record with
+    bool pwad;              // the footer it writes: a PWAD, or text
+};
+
+void PrintTo(const recorder& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+// The report lines of a footer, made with the WAD reader of these tests
+// (a PWAD's PORTNAME, CMDLINE and the first line of FEATURES) or from the
+// text's lines; every text recorded here is plain and one line a lump.
+std::string footer_lines(const std::string& footer, bool pwad, const std::string& scratch)
+{
+    auto trimmed = [](std::string t) {
+        t = t.substr(0, t.find('\0'));
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\r'))
+            t.pop_back();
+        return t;
+    };
+    std::string lines = "Footer        : " + std::to_string(footer.size()) + " bytes\n";
+    if (pwad) {
+        testlib::write_file(scratch, footer);
+        std::string port, cmdline, features;
+        if (wad::read_lump(scratch, "PORTNAME", port) && !trimmed(port).empty())
+            lines += "Source port   : " + trimmed(port) + "\n";
+        if (wad::read_lump(scratch, "CMDLINE", cmdline) && !trimmed(cmdline).empty())
+            lines += "Command line  : " + trimmed(cmdline) + "\n";
+        if (wad::read_lump(scratch, "FEATURES", features))
+            lines += "Features      : " + features.substr(0, features.find('\n')) + "\n";
+        return lines;
+    }
+    std::stringstream text(footer);
+    std::string line, rest;
+    std::getline(text, line);
+    lines += "Source port   : " + trimmed(line) + "\n";
+    while (std::getline(text, line))
+        if (!trimmed(line).empty())
+            rest += (rest.empty() ? "" : " ") + trimmed(line);
+    return lines + "Command line  : " + rest + "\n";
+}
+
+class recorded_test : public testlib::temp_dir_test, public ::testing::WithParamInterface<recorder> {
+protected:
+    const testlib::mtime stamp{1234567890, 123456789};
+    std::string dsda;      // plays every demo
+    std::string recorder;  // the engine that recorded it
+    std::string iwad;
+    std::string recorded;  // the demo's bytes
+    int tics = -1;         // as many as dsda-doom plays of it
+    std::string footer;    // the bytes after its end marker
+
+    void SetUp() override
+    {
+        temp_dir_test::SetUp();
+        if (HasFatalFailure())
+            return;
+        dsda = find_engine();
+        recorder = find_program(GetParam().variable, GetParam().name);
+        iwad = wad_folder() + "/freedoom2.wad";
+        std::string missing;
+        if (dsda.empty())
+            missing = "dsda-doom not installed";
+        else if (recorder.empty())
+            missing = std::string(GetParam().name) + " not installed";
+        else if (!file_exists(iwad))
+            missing = "freedoom not installed (no " + iwad + ")";
+        if (!missing.empty()) {
+            if (std::getenv("TAVORIN_ENGINE_REQUIRED") != nullptr)
+                FAIL() << missing;
+            GTEST_SKIP() << missing;
+        }
+        ASSERT_EQ(mkdir(path("home").c_str(), 0755), 0) << std::strerror(errno);
+        ASSERT_NO_FATAL_FAILURE(record());
+    }
+
+    // Record MAP01 for four seconds, the player standing still; the
+    // recording is made once for all tests of an engine.
+    void record()
+    {
+        static std::map<std::string, std::string> made;
+        std::string& bytes = made[GetParam().name];
+        if (bytes.empty()) {
+            std::vector<std::string> words = {recorder, "-iwad", iwad, "-record", "rec", "-skill", "4",
+                                              "-warp", "1", "-nosound", "-nomusic", "-complevel",
+                                              GetParam().complevel};
+            if (GetParam().pwad)
+                words.push_back("-nodraw");
+            engine_run run = run_engine(words, path("home"), 4);
+            ASSERT_TRUE(file_exists(path("home/rec.lmp"))) << run.output;
+            bytes = read_file(path("home/rec.lmp"));
+        }
+        recorded = bytes;
+        ASSERT_GT(recorded.size(), 14u);
+        ASSERT_EQ(recorded.substr(9, 4), std::string("\1\0\0\0", 4)) << "one player expected";
+        put("rec.lmp", recorded, stamp);
+        engine_run run = play("rec.lmp", true);
+        ASSERT_GT(run.tics, 30) << run.output;
+        tics = run.tics;
+        const std::size_t end = 13 + 4 * static_cast<std::size_t>(tics);
+        ASSERT_LT(end + 1, recorded.size()) << "no footer after the end marker";
+        ASSERT_EQ(recorded[end], '\x80');
+        footer = recorded.substr(end + 1);
+        if (GetParam().pwad)
+            ASSERT_EQ(footer.substr(0, 4), "PWAD");
+        else
+            ASSERT_EQ(footer.back(), '\n');
+    }
+
+    // dsda-doom's run of a demo, with the IWAD or with none given.
+    engine_run play(const std::string& name, bool with_iwad)
+    {
+        return ::play(dsda, with_iwad ? iwad : "", path(name), path("home"));
+    }
+
+    // The demo plays for exactly count tics, reading its footer: dsda-doom
+    // plays it, without -iwad too for its own footer, and the recording
+    // engine plays it.
+    void expect_plays(const std::string& name, int count)
+    {
+        std::vector<std::pair<std::string, engine_run>> runs = {{"dsda-doom -iwad", play(name, true)}};
+        if (GetParam().pwad)
+            runs.push_back({"dsda-doom without -iwad", play(name, false)});
+        else
+            runs.push_back({GetParam().name, ::play(recorder, iwad, path(name), path("home"))});
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.first);
+            if (GetParam().pwad || r.first != GetParam().name) {
+                EXPECT_EQ(r.second.code, 0) << r.second.output;  // woof ends a timedemo with 255
+            }
+            EXPECT_EQ(r.second.tics, count) << r.second.output;
+            EXPECT_EQ(r.second.output.find("footer is corrupted"), std::string::npos) << r.second.output;
+        }
+    }
+
+    // The program's listing: count tics and the footer's lines.
+    void expect_listed(const std::string& name, int count)
+    {
+        testlib::run_result r = tavorin({name});
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(game_tics(r.out), count) << r.out;
+        const std::string lines = footer_lines(footer, GetParam().pwad, path("footer.wad"));
+        EXPECT_NE(r.out.find("Duration      : "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.find('\n', r.out.find("Duration      : ")) + 1), lines) << r.out;
+    }
+};
+
+TEST_P(recorded_test, report_counts_the_tics_played_and_shows_the_footer)
+{
+    expect_listed("rec.lmp", tics);
+    const std::string lines = footer_lines(footer, GetParam().pwad, path("footer.wad"));
+    EXPECT_NE(lines.find("Command line  : -iwad \"freedoom2.wad\" -complevel " + std::string(GetParam().complevel)),
+              std::string::npos)
+        << lines;
+    if (!GetParam().pwad) {
+        engine_run own = ::play(recorder, iwad, path("rec.lmp"), path("home"));
+        EXPECT_EQ(own.tics, tics) << own.output;
+    }
+}
+
+// Each job writes its demo, then the footer unchanged; the engines play the
+// result for the expected tics and still read the footer.
+TEST_P(recorded_test, every_job_keeps_the_footer)
+{
+    const int n = tics;
+    const std::string last = std::to_string(n);
+    struct job {
+        std::vector<std::string> args;
+        int tics;
+    };
+    const std::vector<job> jobs = {
+        {{"-cut", "10", "20"}, n - 11}, {{"-cut", "1", last}, 0}, {{"-chop", "10"}, n - 10},
+        {{"-chop", last}, 0},           {{"-wait", "35"}, n + 35}, {{"-wait", "1.5"}, n + 2},
+    };
+    for (std::size_t i = 0; i < jobs.size(); i++) {
+        std::vector<std::string> args = jobs[i].args;
+        const std::string out = "out" + std::to_string(i) + ".lmp";
+        SCOPED_TRACE(args[0] + " " + args[1] + (args.size() > 2 ? " " + args[2] : ""));
+        args.insert(args.end(), {"rec.lmp", out});
+        testlib::run_result r = tavorin(args);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const std::string bytes = read_file(path(out));
+        const std::size_t end = 13 + 4 * static_cast<std::size_t>(jobs[i].tics);
+        ASSERT_EQ(bytes.size(), end + 1 + footer.size());
+        EXPECT_EQ(bytes.substr(end), "\x80" + footer);
+        EXPECT_EQ(get_mtime(path(out)), stamp);
+        expect_plays(out, jobs[i].tics);
+        expect_listed(out, jobs[i].tics);
+    }
+    EXPECT_TRUE(same_bytes(read_file(path("rec.lmp")), recorded));
+
+    // -ver and -viewer write their bytes alone and leave the footer.
+    std::string want = recorded;
+    want[0] = '\x6a';
+    testlib::run_result r = tavorin({"-ver", "1.6", "-viewer", "1", "rec.lmp"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(same_bytes(read_file(path("rec.lmp")), want));
+    expect_plays("rec.lmp", n);
+    expect_listed("rec.lmp", n);
+}
+
+const recorder recorders[] = {
+    {"dsda-doom", "DSDA_DOOM", "2", true},
+    {"woof", "WOOF", "vanilla", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(engines, recorded_test, ::testing::ValuesIn(recorders),
+                         [](const ::testing::TestParamInfo<recorder>& info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('-'));
                          });
 
 }  // namespace

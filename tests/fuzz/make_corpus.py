@@ -44,6 +44,27 @@ def demo(header, count, tic_size=4, extra=0, style=0, end=True):
     return header + tics(count, tic_size * players, style) + tics(1, extra, style) + (bytes([END]) if end else b"")
 
 
+def le32(v):
+    return (v & 0xFFFFFFFF).to_bytes(4, "little")
+
+
+def pwad(lumps, gap=b""):
+    """A PWAD footer: header, the lumps' data (gap before each), directory."""
+    data, directory = b"", b""
+    for name, body in lumps:
+        data += gap
+        directory += le32(12 + len(data)) + le32(len(body)) + name.ljust(8, b"\0")
+        data += body
+    return b"PWAD" + le32(len(lumps)) + le32(12 + len(data)) + data + directory
+
+
+# The footers engines write after the end marker.
+PWAD_FOOTER = pwad([(b"FEATURES", b"Tachyeres pteneres\n0x0000000000000000-0\0\0"),
+                    (b"PORTNAME", b"dsda-doom 0.25.6"),
+                    (b"CMDLINE", b'-iwad "freedoom2.wad" -complevel 2 ')], gap=b"\n")
+TEXT_FOOTER = b'Woof 10.5.1\n-iwad "freedoom2.wad" -complevel vanilla -gameversion 1.9\n'
+
+
 LOADER = {
     # accepted demos of both layouts
     "new-1p.lmp": demo(new_header(), 10),
@@ -64,6 +85,16 @@ LOADER = {
     "old-red-only.lmp": demo(old_header(skill=0, players=(0, 0, 0, 1)), 4),
     "old-4p-heretic.lmp": demo(old_header(players=(1, 1, 1, 1)), 3, tic_size=6, style=1),
     "old-header-only.lmp": old_header(),
+    # footers after the end marker, and files that come near one
+    "footer-pwad.lmp": demo(new_header(), 12) + PWAD_FOOTER,
+    "footer-text.lmp": demo(new_header(), 9) + TEXT_FOOTER,
+    "footer-old-text.lmp": demo(old_header(), 5) + TEXT_FOOTER,
+    "footer-heretic-pwad.lmp": demo(new_header(players=(1, 1, 0, 0)), 3, tic_size=6) + PWAD_FOOTER,
+    "footer-half-tic-text.lmp": demo(new_header(players=(1, 1, 0, 0)), 4, extra=4) + b"\r\n-iwad doom.wad\r\n",
+    "footer-no-tics-pwad.lmp": demo(new_header(), 0) + pwad([(b"PORTNAME", b"\x1b[2Jport")]),
+    "footer-near-directory.lmp": demo(new_header(), 6) + PWAD_FOOTER + b"\n",
+    "footer-near-text.lmp": demo(new_header(), 6) + TEXT_FOOTER[:-1],
+    "footer-near-count.lmp": demo(new_header(), 6) + b"PWAD" + le32(0x10000001) + le32(12) + le32(0) * 2 + b"X" * 8,
     # files too short for their header
     "empty.lmp": b"",
     "short-old.lmp": bytes([3, 1, 1, 1, 0]),

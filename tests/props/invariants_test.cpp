@@ -1,7 +1,8 @@
 // Invariants of the jobs over many generated demos: both layouts, one to
 // four players, 4- and 6-byte inputs, partial last tics, tic bytes of 128
-// anywhere. A failure names the seed, the case and the demo, so that it
-// repeats (TAVORIN_PROPS_SEED and TAVORIN_PROPS_CASES try others).
+// anywhere, footers after the end marker. A failure names the seed, the
+// case and the demo, so that it repeats (TAVORIN_PROPS_SEED and
+// TAVORIN_PROPS_CASES try others).
 #include "demo_gen.h"
 #include "lib/fixture.h"
 
@@ -31,6 +32,10 @@ namespace {
 
 const mtime in_time{1300000000, 987654321};
 const mtime old_out_time{1100000000, 5};
+
+// Valid versions of -ver and -convert, and the digit each one writes.
+const char* const target_versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
+const int target_digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
 
 std::string trace(int c, const demo& d)
 {
@@ -202,13 +207,11 @@ TEST_F(invariants, jobs_write_the_tics_they_name)
             args = {"-wait", std::to_string(k), "in.lmp", "out.lmp"};
             want = d.header + d.tics + zeros(d.missing()) + zeros((k - (d.partial() ? 1 : 0)) * tb) + end_marker;
         } else {
-            static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
-            static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
             const int v = random.below(9);
             args = {"-convert", "in.lmp", "out.lmp"};
             if (v < 8)
-                args.push_back(versions[v]);
-            const int digit = v < 8 ? digits[v] : 9;
+                args.push_back(target_versions[v]);
+            const int digit = v < 8 ? target_digits[v] : 9;
             want = bytes_of(converted(header7_of(d.header), 100 + digit)) + d.tics + end_marker;
         }
         put_in(d);
@@ -266,8 +269,6 @@ int next_present(const std::string& f, int r)
 // bytes 0 and 8 of a valid 13-byte demo ever change, to what was asked.
 TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
 {
-    static const char* const versions[] = {"1.4", "1.45", "1.5", "1.6", "1.7", "1.8", "1.9", "1.99"};
-    static const int digits[] = {4, 4, 5, 6, 7, 8, 9, 9};
     props::demo_shape new_only;
     new_only.old_layout = false;
     props::demo_shape old_only;
@@ -300,7 +301,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
         const int viewer = random.below(6);  // 0 none, 5 cycle, else a player
         std::vector<std::string> ver_args, viewer_args;
         if (v < 8)
-            ver_args = {"-ver", versions[v]};
+            ver_args = {"-ver", target_versions[v]};
         if (viewer == 5)
             viewer_args = {"-viewer"};
         else if (viewer > 0 || v == 8)
@@ -325,7 +326,7 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
             if (f.valid13) {
                 processed++;
                 if (v < 8)
-                    want[0] = static_cast<char>(100 + digits[v]);
+                    want[0] = static_cast<char>(100 + target_digits[v]);
                 const int rec = f.bytes[8];
                 const int t = option == 10 ? next_present(f.bytes, rec) : option - 1;
                 if (option != 0 && f.bytes[9 + t] == 1)
@@ -346,3 +347,93 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
 }
 
 }  // namespace
+
+namespace {
+
+std::string le32(int v)
+{
+    const auto u = static_cast<unsigned>(v);
+    return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF), static_cast<char>(u >> 16 & 0xFF),
+            static_cast<char>(u >> 24 & 0xFF)};
+}
+
+// Printable text of up to max bytes, blanks included.
+std::string random_text(random_source& random, int max)
+{
+    std::string s;
+    for (int n = random.between(0, max); n > 0; n--)
+        s.push_back(static_cast<char>(random.between(32, 126)));
+    return s;
+}
+
+// A footer as engines write them after the end marker: a PWAD of a few
+// lumps (line ends between them), or lines of text that name the IWAD.
+std::string random_footer(random_source& random)
+{
+    if (random.one_in(2)) {
+        static const char* const names[] = {"FEATURES", "PORTNAME", "CMDLINE", "", "X"};
+        const int count = random.between(1, 5);
+        std::string data, directory;
+        for (int i = 0; i < count; i++) {
+            const std::string name = names[random.below(5)];
+            const std::string body = random_text(random, 40);
+            data += "\n";
+            directory += le32(12 + static_cast<int>(data.size())) + le32(static_cast<int>(body.size())) + name +
+                         std::string(8 - name.size(), '\0');
+            data += body;
+        }
+        return "PWAD" + le32(count) + le32(12 + static_cast<int>(data.size())) + data + directory;
+    }
+    const std::string end = random.one_in(2) ? "\r\n" : "\n";
+    std::string text = random_text(random, 20) + end + "-iwad " + random_text(random, 30) + end;
+    for (int n = random.below(3); n > 0; n--)
+        text += random_text(random, 30) + end;
+    return text;
+}
+
+}  // namespace
+
+// A footer after the end marker changes nothing that a job does: with any
+// job and arguments, the console, the exit code and Out are those of the
+// same demo without it, with its bytes written after Out's end marker, and
+// the in-place edit leaves them as they were.
+TEST_F(invariants, jobs_keep_a_footer_and_do_what_they_do_without_it)
+{
+    for (int c = 0; c < props::cases(60); c++) {
+        demo d = props::random_demo(random);
+        // The end marker before a footer starts a player's record.
+        d.tics.resize(d.tics.size() - d.tics.size() % static_cast<size_t>(d.tic_size));
+        const std::string footer = random_footer(random);
+        const bool in_place = random.one_in(4);
+        std::vector<std::string> args;
+        if (in_place)
+            args = {"-ver", version_argument(random), "-viewer", "in.lmp"};
+        else
+            args = random_job(random, d);
+        SCOPED_TRACE(trace(c, d) + "; arguments " + joined(args) + "; footer of " + std::to_string(footer.size()) +
+                     " bytes");
+
+        std::remove(path("out.lmp").c_str());
+        put_in(d);
+        const run_result plain = job(d, args);
+        const std::string plain_in = read_file(path("in.lmp"));
+        const bool plain_out = file_exists(path("out.lmp"));
+        const std::string plain_bytes = plain_out ? read_file(path("out.lmp")) : "";
+
+        std::remove(path("out.lmp").c_str());
+        put("in.lmp", d.file() + footer, in_time);
+        const run_result with = job(d, args);
+        ASSERT_EQ(with.code, plain.code) << ran(with) << ran(plain);
+        // A refused -wait names its largest count, which leaves room for the footer.
+        if (!(args[0] == "-wait" && plain.code != 0)) {
+            ASSERT_EQ(with.out, plain.out);
+        }
+        ASSERT_EQ(with.err, plain.err);
+        ASSERT_TRUE(same_bytes(read_file(path("in.lmp")), plain_in + footer));
+        ASSERT_EQ(file_exists(path("out.lmp")), plain_out);
+        if (plain_out) {
+            ASSERT_TRUE(same_bytes(read_file(path("out.lmp")), plain_bytes + footer));
+            ASSERT_EQ(get_mtime(path("out.lmp")), in_time);
+        }
+    }
+}

@@ -315,12 +315,14 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
     const std::string dir = host_dir_part(path);
     // Room for the suffix within the longest name a folder holds.
     const std::string base = path.substr(dir.size(), 200);
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; attempt++) {
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        // An unlikely name; O_EXCL makes sure it is a new file.
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
         char suffix[32];
         const unsigned mix = static_cast<unsigned>(getpid()) * 2654435761u ^
-                             static_cast<unsigned>(std::time(nullptr)) ^ (++serial * 40503u) ^
-                             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&attempt));
+                             static_cast<unsigned>(now.tv_nsec) ^ static_cast<unsigned>(now.tv_sec) ^
+                             (attempt * 40503u);
         std::snprintf(suffix, sizeof suffix, ".%08x", mix);
         temp_name = dir + "." + base + suffix;
         if (temp_name.size() >= sizeof temp_path)

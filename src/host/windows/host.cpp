@@ -392,11 +392,13 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
 {
     const std::string dir = host_dir_part(path);
     const std::string base = path.substr(dir.size(), 200);
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; attempt++) {
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        // An unlikely name; CREATE_NEW makes sure it is a new file.
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
         char suffix[32];
         const unsigned mix = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
-                             static_cast<unsigned>(GetTickCount()) ^ (++serial * 40503u);
+                             static_cast<unsigned>(now.QuadPart) ^ (attempt * 40503u);
         std::snprintf(suffix, sizeof suffix, ".%08x", mix);
         temp_name = dir + "." + base + suffix;
         if (temp_name.size() >= sizeof temp_path)

@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "host/host.h"
+#include "lib/demo_bytes.h"
 
 #ifndef TAVORIN_EXE
 #error "TAVORIN_EXE must name the program"
@@ -79,11 +80,10 @@ protected:
     void TearDown() override { remove_tree(dir); }
 };
 
-// A 13-byte header demo of one player and two tics.
+// A one-player demo of two tics.
 std::string small_demo()
 {
-    return std::string("\x6D\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13) +
-           std::string(8, '\x01') + '\x80';
+    return testlib::demo(testlib::header13{}, 2);
 }
 
 // The program as Windows names it: under Wine, drive Z: is the Unix root.

@@ -1,0 +1,278 @@
+// The footer after the end marker: the search over a demo's tail, the two
+// layouts and their near misses, and the report lines.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lmp/footer.h"
+
+namespace {
+
+const std::string marker = "\x80";
+const std::string header13("\x6d\x03\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
+const std::string header7("\x02\x01\x03\x01\x00\x00\x00", 7);
+
+std::string le32(std::int64_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF),
+            static_cast<char>(u >> 16 & 0xFF), static_cast<char>(u >> 24 & 0xFF)};
+}
+
+std::string entry(std::int64_t offset, std::int64_t size, const std::string& name)
+{
+    return le32(offset) + le32(size) + name + std::string(8 - name.size(), '\0');
+}
+
+struct lump_spec {
+    std::string name;
+    std::string data;
+};
+
+// A PWAD: its header, the lumps' data one after another, the directory.
+std::string pwad(const std::vector<lump_spec>& lumps)
+{
+    std::string data, directory;
+    for (const lump_spec& l : lumps) {
+        directory += entry(12 + data.size(), l.data.size(), l.name);
+        data += l.data;
+    }
+    return "PWAD" + le32(lumps.size()) + le32(12 + data.size()) + data + directory;
+}
+
+// The footer dsda-doom 0.25.6 wrote on a recording of Freedoom's MAP01
+// (its three lumps, with line ends between them).
+const std::string dsda_footer(
+    "PWAD\x03\x00\x00\x00\x8e\x00\x00\x00\n\nTachyeres pteneres\n"
+    "0x0000000000000000-9064804625ddc4979feb194079f29302\x00\x00\x00\x00\n"
+    "dsda-doom 0.25.6\n-iwad \"freedoom2.wad\" -complevel 2 \n"
+    "\x0e\x00\x00\x00J\x00\x00\x00" "FEATURESY\x00\x00\x00\x10\x00\x00\x00PORTNAME"
+    "j\x00\x00\x00#\x00\x00\x00" "CMDLINE\x00",
+    190);
+
+// The footer woof 10.5.1 wrote on the same recording.
+const std::string woof_footer = "Woof 10.5.1\n-iwad \"freedoom2.wad\" -complevel vanilla -gameversion 1.9\n";
+
+// count tic records of size bytes, none of them holding 128.
+std::string tics(int count, int size)
+{
+    std::string s;
+    for (int i = 0; i < count * size; i++)
+        s.push_back(static_cast<char>(i * 7 % 128));
+    return s;
+}
+
+struct search_result {
+    bool found;
+    std::int64_t end;
+    footer_kind kind;
+    std::int64_t size;
+};
+
+// Search the file's bytes the way the loader does: its tail alone.
+search_result search(const std::string& file, int header_size, int step)
+{
+    const auto size = static_cast<std::int64_t>(file.size());
+    const std::int64_t from = footer_tail_offset(size, header_size);
+    const std::optional<footer_place> f =
+        find_footer(std::string_view(file).substr(static_cast<std::size_t>(from)), from, header_size, step, size);
+    if (!f)
+        return {false, -1, footer_kind::pwad, 0};
+    EXPECT_EQ(f->offset, f->end + 1);
+    EXPECT_EQ(f->offset + f->size, size);
+    return {true, f->end, f->kind, f->size};
+}
+
+}  // namespace
+
+TEST(find_footer, finds_the_footers_engines_write)
+{
+    struct row {
+        const char* what;
+        std::string file;
+        int header_size;
+        int step;
+        std::int64_t end;
+        footer_kind kind;
+    };
+    const std::string lf_and_cr = "Crispy 5.0\r\n\t-iwad doom2.wad \r\n-warp 1\r\n";
+    const std::string longest_text = "-iwad x" + std::string(65536 - 8, ' ') + "\n";
+    const row rows[] = {
+        {"dsda-doom", header13 + tics(123, 4) + marker + dsda_footer, 13, 4, 13 + 4 * 123, footer_kind::pwad},
+        {"woof", header13 + tics(82, 4) + marker + woof_footer, 13, 4, 13 + 4 * 82, footer_kind::text},
+        {"tabs and CR in text", header13 + tics(5, 4) + marker + lf_and_cr, 13, 4, 33, footer_kind::text},
+        {"no tics", header13 + marker + woof_footer, 13, 4, 13, footer_kind::text},
+        {"old header", header7 + tics(6, 4) + marker + dsda_footer, 7, 4, 31, footer_kind::pwad},
+        {"end marker at an odd 4-byte record", header13 + tics(3, 4) + marker + woof_footer, 13, 4, 25,
+         footer_kind::text},
+        {"Heretic records", header13 + tics(7, 6) + marker + woof_footer, 13, 6, 55, footer_kind::text},
+        {"Heretic, PWAD", header13 + tics(7, 6) + marker + dsda_footer, 13, 6, 55, footer_kind::pwad},
+        {"empty lump at offset 0", header13 + marker + pwad({{"X", ""}}), 13, 4, 13, footer_kind::pwad},
+        {"lump ending at the directory", header13 + marker + pwad({{"PORTNAME", "a"}, {"B", "bc"}}), 13, 4, 13,
+         footer_kind::pwad},
+        {"footer of 65,536 bytes", header13 + tics(2, 4) + marker + longest_text, 13, 4, 21, footer_kind::text},
+        {"PWAD of 65,536 bytes", header13 + marker + pwad({{"CMDLINE", std::string(65536 - 28, 'x')}}), 13, 4, 13,
+         footer_kind::pwad},
+        // Tic bytes of 128 at record starts before the demo's end.
+        {"128 in earlier records", header13 + "\x80\1\2\3" + tics(2, 4) + "\x80\x80\x80\x80" + marker + dsda_footer,
+         13, 4, 13 + 16, footer_kind::pwad},
+        {"128 in earlier records, text", header13 + "\x80\1\2\3" + marker + woof_footer, 13, 4, 17, footer_kind::text},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const search_result s = search(r.file, r.header_size, r.step);
+        ASSERT_TRUE(s.found);
+        EXPECT_EQ(s.end, r.end);
+        EXPECT_EQ(s.kind, r.kind);
+        EXPECT_EQ(s.size, static_cast<std::int64_t>(r.file.size()) - r.end - 1);
+    }
+}
+
+// The smallest end marker that qualifies wins, even when the footer after
+// it holds another that would qualify too.
+TEST(find_footer, smallest_end_marker_wins)
+{
+    const std::string inner = "PWAD" + le32(1) + le32(12) + entry(0, 0, "X");  // 28 bytes
+    const std::string outer = "PWAD" + le32(1) + le32(28) + "abc" + marker + inner;
+    ASSERT_EQ(outer.size(), 44u);
+    const std::string file = header13 + tics(4, 4) + marker + outer;
+    const search_result s = search(file, 13, 4);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.end, 29);
+    EXPECT_EQ(s.size, 44);
+    EXPECT_TRUE(search(header13 + tics(4, 4) + marker + "abc" + marker + inner, 13, 4).found);
+}
+
+// Files whose tail looks almost like a footer have none: they load as if
+// there were no footer at all.
+TEST(find_footer, near_misses_have_no_footer)
+{
+    struct row {
+        const char* what;
+        std::string footer;      // the bytes after the end marker
+        int step = 4;
+        std::string before = tics(10, 4);  // the tic bytes before the end marker
+    };
+    const std::string e = entry(0, 1, "CMDLINE");
+    const row rows[] = {
+        {"no footer", ""},
+        {"directory one byte before the end", dsda_footer + "\n"},
+        {"directory past the end", dsda_footer.substr(0, 189)},
+        {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + entry(0, 14, "A")},
+        {"lump starting past the directory", "PWAD" + le32(1) + le32(13) + "x" + entry(14, 0, "A")},
+        {"lump count 0", "PWAD" + le32(0) + le32(12)},
+        {"lump count -1", "PWAD" + le32(-1) + le32(44) + e},
+        {"directory offset 11", "PWAD" + le32(1) + le32(11) + std::string(7, '\0') + "A" + std::string(7, '\0')},
+        {"directory offset -20", "PWAD" + le32(3) + le32(-20) + e},
+        {"lump offset -1", "PWAD" + le32(1) + le32(12) + entry(-1, 1, "A")},
+        {"lump size -1", "PWAD" + le32(1) + le32(13) + "x" + entry(12, -1, "A")},
+        {"shorter than a PWAD header", "PWAD" + le32(1)},
+        {"IWAD", "IWAD" + le32(1) + le32(12) + entry(0, 0, "A")},
+        // 16 x 0x10000001 is 16 in 32 bits, and 0x7FFFFFFF + 0x7FFFFFFF is -2.
+        {"lump count of 2^28 + 1", "PWAD" + le32(0x10000001) + le32(12) + entry(0, 0, "A")},
+        {"lump offset and size of 2^31 - 1", "PWAD" + le32(1) + le32(12) + entry(0x7FFFFFFF, 0x7FFFFFFF, "A")},
+        {"directory offset of 2^31 - 1", "PWAD" + le32(1) + le32(0x7FFFFFFF) + e},
+        {"directory offset of -2^31", "PWAD" + le32(1) + le32(-0x80000000LL) + e},
+        {"text without -iwad", "Woof 10.5.1\n-file x.wad\n"},
+        {"text with -IWAD", "Woof 10.5.1\n-IWAD x.wad\n"},
+        {"text with an escape byte", "Woof 10.5.1\n-iwad x.wad\x1b[2J\n"},
+        {"text with a NUL", std::string("Woof 10.5.1\n-iwad x.wad\0\n", 25)},
+        {"text with a byte above 126", "Woof 10.5.1\n-iwad x.wad\x7f\n"},
+        {"text without a final line end", "Woof 10.5.1\n-iwad x.wad"},
+        {"text ending in CR", "Woof 10.5.1\n-iwad x.wad\r"},
+        {"text holding the end marker", "Woof\n" + marker + "-iwad x.wad\n"},
+        {"text over 65,536 bytes", "-iwad x" + std::string(65536 - 7, ' ') + "\n"},
+        {"PWAD over 65,536 bytes", pwad({{"CMDLINE", std::string(65536 - 27, 'x')}})},
+        {"end marker two bytes into a record", woof_footer, 4, tics(10, 4) + "\1\2"},
+        {"end marker one byte into a record", dsda_footer, 4, tics(10, 4) + "\1"},
+        {"end marker at a 4-byte step, not a Heretic record start", woof_footer, 6, tics(1, 4)},
+        {"end marker inside a Heretic record", dsda_footer, 6, tics(10, 4)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = header13 + r.before + marker + r.footer;
+        EXPECT_FALSE(search(file, 13, r.step).found);
+    }
+}
+
+// The search reads only the bytes it is given, and stops at the header.
+TEST(find_footer, reads_only_the_tail_and_never_the_header)
+{
+    // An end marker and a footer in the tail, far after the start.
+    const std::string file = header13 + tics(40000, 4) + marker + woof_footer;
+    const auto size = static_cast<std::int64_t>(file.size());
+    const std::int64_t from = footer_tail_offset(size, 13);
+    EXPECT_EQ(from, size - 65537);
+    const std::string tail = file.substr(static_cast<std::size_t>(from));
+    const std::optional<footer_place> f = find_footer(tail, from, 13, 4, size);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->end, 13 + 4 * 40000);
+
+    // A short file: the tail starts after the header.
+    EXPECT_EQ(footer_tail_offset(30, 13), 13);
+    EXPECT_EQ(footer_tail_offset(30, 7), 7);
+    // A footer given with a wrong place or a short tail is not searched.
+    EXPECT_FALSE(find_footer(tail.substr(1), from, 13, 4, size));
+    EXPECT_FALSE(find_footer(tail, from + 1, 13, 4, size));
+    EXPECT_FALSE(find_footer(tail, from, 13, 0, size));
+}
+
+TEST(footer_report, shows_what_the_footer_names)
+{
+    struct row {
+        const char* what;
+        std::string footer;
+        footer_kind kind;
+        std::string lines;
+    };
+    const row rows[] = {
+        {"dsda-doom", dsda_footer, footer_kind::pwad,
+         "Footer        : 190 bytes\n"
+         "Source port   : dsda-doom 0.25.6\n"
+         "Command line  : -iwad \"freedoom2.wad\" -complevel 2\n"
+         "Features      : Tachyeres pteneres\n"},
+        {"woof", woof_footer, footer_kind::text,
+         "Footer        : 70 bytes\n"
+         "Source port   : Woof 10.5.1\n"
+         "Command line  : -iwad \"freedoom2.wad\" -complevel vanilla -gameversion 1.9\n"},
+        {"text lines trimmed, joined, empty ones left out",
+         "\r\n  Crispy Doom 5.0  \r\n\r\n   \n -iwad doom2.wad\t\r\n-warp 1  \n\n", footer_kind::text,
+         "Footer        : 59 bytes\n"
+         "Source port   : Crispy Doom 5.0\n"
+         "Command line  : -iwad doom2.wad? -warp 1\n"},
+        {"text of one line", "-iwad doom.wad\n", footer_kind::text,
+         "Footer        : 15 bytes\n"
+         "Source port   : -iwad doom.wad\n"},
+        {"lumps in another order, lines of each joined", pwad({{"CMDLINE", "-iwad\r\ndoom.wad\n-fast"},
+                                                               {"FEATURES", "\n\n  Pacifist  \nsecond"},
+                                                               {"PORTNAME", " Port \n 1.0 "}}),
+         footer_kind::pwad,
+         "Footer        : 114 bytes\n"
+         "Source port   : Port 1.0\n"
+         "Command line  : -iwad doom.wad -fast\n"
+         "Features      : Pacifist\n"},
+        {"first entry of a name counts", pwad({{"PORTNAME", "first"}, {"PORTNAME", "second"}}), footer_kind::pwad,
+         "Footer        : 55 bytes\n"
+         "Source port   : first\n"},
+        {"empty, blank and NUL-led lumps shown as nothing",
+         pwad({{"PORTNAME", ""}, {"CMDLINE", " \r\n \n"}, {"FEATURES", std::string("\0abc", 4)}}),
+         footer_kind::pwad, "Footer        : 69 bytes\n"},
+        {"text up to the first NUL", pwad({{"PORTNAME", std::string("Port\0 junk", 10)}}), footer_kind::pwad,
+         "Footer        : 38 bytes\n"
+         "Source port   : Port\n"},
+        {"control bytes and bytes above 126 as '?'",
+         pwad({{"PORTNAME", "\x1b[31mred\x7f\xff\x80"}, {"CMDLINE", "a\tb\x01"}}), footer_kind::pwad,
+         "Footer        : 59 bytes\n"
+         "Source port   : ?[31mred???\n"
+         "Command line  : a?b?\n"},
+        {"names compared in full", pwad({{"PORTNAM", "x"}, {"CMDLINES", "y"}, {"portname", "z"}}),
+         footer_kind::pwad, "Footer        : 63 bytes\n"},
+        {"other lumps alone", pwad({{"X", "-iwad doom.wad"}}), footer_kind::pwad, "Footer        : 42 bytes\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(footer_report(r.footer, r.kind), r.lines);
+    }
+}
