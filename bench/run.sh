@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Times tavorin's file-to-file jobs, listing and in-place edit against cp,
-# wc -c and touch doing the same amount of file work, side by side in one
-# run, and measures its peak memory on a tiny and a huge demo.
+# Times tavorin's jobs against standard tools doing the same file work (touch,
+# wc -c, dd, cp), job and yardstick alternating in one run, and measures the
+# peak memory of every job from a 1 KiB to a 1 GiB demo and of a listing of
+# 100,000 demos.
 #
 # usage: bench/run.sh [program]      (default: build/tavorin of this tree)
-# exit status: 0 every goal holds, 1 a goal fails, 2 the bench could not run
+# exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 9),
-#              TMPDIR (where the test data goes, about 3.5 GiB, default /tmp)
+#              TMPDIR (where the test data goes, about 4 GiB, default /tmp)
 #
-# Needs bash 5 or later and GNU time (Debian: apt-get install time).
+# Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
 
 export LC_ALL=C
 
-prog=${1:-$(dirname "$0")/../build/tavorin}
+here=$(cd "$(dirname "$0")" && pwd)
+prog=${1:-$here/../build/tavorin}
 runs=${RUNS:-9}
 
 die() {
@@ -23,9 +25,12 @@ die() {
 [ "${BASH_VERSINFO[0]}" -ge 5 ] || die "needs bash 5 or later (for EPOCHREALTIME)"
 /usr/bin/time -f %M true >/dev/null 2>&1 ||
 	die "needs GNU time as /usr/bin/time: apt-get install time"
+dd if=/dev/zero of=/dev/null bs=64K count=1 iflag=count_bytes status=none 2>/dev/null ||
+	die "needs GNU dd (iflag=count_bytes)"
 [ -x "$prog" ] && [ -f "$prog" ] || die "no program at $prog: build it, or give its path"
 case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1" ;; esac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
+. "$here/demos.sh" || die "cannot read $here/demos.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-bench.XXXXXX") || die "cannot make a temporary folder"
 trap 'rm -rf "$tmp"' EXIT
@@ -37,48 +42,19 @@ free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
 
 # --- test data -------------------------------------------------------------
 
-new_header='\155\002\001\001\000\000\000\000\000\001\001\001\001' # v1.9, four players
-old_header='\002\001\001\001\001\001\001'                         # 7-byte header, four players
-# 15 bytes of player input; the line end that yes adds makes a 16-byte tic
-tic=$'\x19\x01\x03\x01\x32\xfc\xf8\x02\xe7\x05\x08\x01\x0c\xf4\x10'
-
-# make_demo file header tics: the header, that many four-player tics, the end marker
-make_demo() {
-	{
-		printf "$2"
-		yes "$tic" | head -c $(($3 * 16))
-		printf '\200'
-	} >"$1"
-}
-
-# a folder of 10,000 small demos of one to four players and 35 to 1400 tics
-make_folder() {
-	local flags=('\001\000\000\000' '\001\001\000\000' '\001\001\001\000' '\001\001\001\001')
-	local fmt=() body k i name
-	for ((k = 0; k < 16; k++)); do
-		body=
-		for ((i = 0; i < 35 * (k + 1) * (k % 4 + 1); i++)); do body+='\031\000\003\001'; done
-		fmt[k]='\155\002\001\001\000\000\000\000\000'${flags[k % 4]}$body'\200'
-	done
-	mkdir "$1" || return
-	for ((i = 0; i < 10000; i++)); do
-		printf -v name '%s/d%05d.lmp' "$1" "$i"
-		printf "${fmt[i % 16]}" >"$name" || return
-	done
-}
-
-big_tics=$((16 * 1024 * 1024))   # 256 MiB of tics
-huge_tics=$((64 * 1024 * 1024))  # 1 GiB of tics
-small_tics=63                    # a 1022-byte demo
+big_tics=$((16 * 1024 * 1024))  # 256 MiB of tics
+huge_tics=$((64 * 1024 * 1024)) # 1 GiB of tics, made for the memory figures only
+small_tics=63                   # a 1022-byte demo
+idle_tics=50000000              # 800,000,000 bytes of four-player idle tics
+big_size=$((13 + big_tics * 16 + 1))
+small_size=$((13 + small_tics * 16 + 1))
 
 echo "making test data in $tmp ..."
 make_demo big.lmp "$new_header" $big_tics &&
 	make_demo old_big.lmp "$old_header" $big_tics &&
-	make_demo huge.lmp "$new_header" $huge_tics &&
-	make_demo old_huge.lmp "$old_header" $huge_tics &&
 	make_demo small.lmp "$new_header" $small_tics &&
 	make_demo old_small.lmp "$old_header" $small_tics &&
-	make_folder many || die "cannot make the test data in $tmp"
+	make_folder many 10000 || die "cannot make the test data in $tmp"
 sync
 
 # A file system that shares blocks between copies would make cp copy nothing;
@@ -92,11 +68,11 @@ rm -f reflink.lmp
 
 # --- timing ----------------------------------------------------------------
 
-# run_timed fn: run the shell function fn after the preparation $before and
-# put its wall time in microseconds into $us and its exit status into $st
+# run_timed fn: run the shell function fn after clear_outputs and put its
+# wall time in microseconds into $us and its exit status into $st
 run_timed() {
 	local t0
-	$before
+	clear_outputs
 	t0=${EPOCHREALTIME/./}
 	"$1"
 	st=$?
@@ -105,8 +81,9 @@ run_timed() {
 
 # compare label goal job yardstick check: one untimed pair that must succeed
 # (check then tests the job's result), then $runs timed pairs, the order
-# swapped every other pair; prints the medians and the median of the pair
-# ratios job/yardstick, and records whether that ratio is within goal
+# swapped every other pair; prints the medians and the median, lowest and
+# highest of the pair ratios job/yardstick, and records whether the median
+# ratio is within goal
 compare() {
 	local label=$1 goal=$2 job=$3 yard=$4 check=$5 i ja yb
 	run_timed "$job"
@@ -125,6 +102,8 @@ compare() {
 		fi
 		echo "$ja $yb" >>"$tmp/pairs"
 	done
+	clear_outputs
+	sync
 	awk -v label="$label" -v goal="$goal" '
 		function median(a, n,   i, j, t) {
 			for (i = 2; i <= n; i++)
@@ -137,43 +116,24 @@ compare() {
 		END {
 			m = median(r, NR)
 			# r is sorted now: r[1] and r[NR] are the lowest and highest ratio
-			printf "%-34s %8.3f s %8.3f s %7.2f %5.2f-%-5.2f  <= %-4s %s\n", label,
+			printf "%-38s %8.3f s %8.3f s %6.3f  %5.3f-%-5.3f  <= %-5s %s\n", label,
 				median(ja, NR), median(yb, NR), m, r[1], r[NR], goal,
 				m <= goal ? "holds" : "FAILS"
 		}' "$tmp/pairs" | tee -a "$tmp/verdicts"
 }
 
-before=clear_outputs
-clear_outputs() { rm -f out.lmp copy.lmp; }
 size() { wc -c <"$1" | tr -d ' '; }
+clear_outputs() { rm -f "$tmp/out.lmp" "$tmp/copy.lmp" "$tmp/list.txt" "$tmp/wc.txt" "$tmp/edit.txt"; }
 
-cut_job() { "$prog" -cut 10 20 big.lmp out.lmp >/dev/null; }
-chop_job() { "$prog" -chop 100 big.lmp out.lmp >/dev/null; }
-wait_job() { "$prog" -wait 100 big.lmp out.lmp >/dev/null; }
-convert_job() { "$prog" -convert old_big.lmp out.lmp >/dev/null; }
-copy_big() { cp "${cp_opts[@]}" big.lmp copy.lmp; }
-copy_old_big() { cp "${cp_opts[@]}" old_big.lmp copy.lmp; }
-big_size=$((13 + big_tics * 16 + 1))
-cut_ok() { [ "$(size out.lmp)" -eq $((big_size - 11 * 16)) ]; }
-chop_ok() { [ "$(size out.lmp)" -eq $((big_size - 100 * 16)) ]; }
-wait_ok() { [ "$(size out.lmp)" -eq $((big_size + 100 * 16)) ]; }
-convert_ok() { cmp -s -n $((big_size - 13)) -i 13:7 out.lmp old_big.lmp && [ "$(size out.lmp)" -eq $big_size ]; }
-
-echo "timing $prog: $runs pairs a job, medians"
+# load: the machine's load average over the last minute, when the host tells it
+load() { [ -r /proc/loadavg ] && cut -d ' ' -f 1 /proc/loadavg || echo unknown; }
+echo "timing $prog: $runs pairs a job, $(nproc 2>/dev/null || echo some) processors, load average $(load)"
 echo
-printf '%-34s %10s %10s %7s %-11s  %-7s %s\n' job tavorin yardstick ratio " spread" goal verdict
-compare "-cut 10 20, 256 MiB, vs cp" 1.2 cut_job copy_big cut_ok
-compare "-chop 100, 256 MiB, vs cp" 1.2 chop_job copy_big chop_ok
-compare "-wait 100, 256 MiB, vs cp" 1.2 wait_job copy_big wait_ok
-compare "-convert, 256 MiB, vs cp" 1.2 convert_job copy_old_big convert_ok
-rm -f out.lmp copy.lmp
+printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
+# the in-place edit and the listing, in the folder of 10,000 demos
 cd many || die "cannot enter the folder of small demos"
 files=(*.lmp)
-before=:
-list_job() { "$prog" '*.lmp' >"$tmp/list.txt"; }
-wc_files() { wc -c "${files[@]}" >"$tmp/wc.txt"; }
-list_ok() { [ "$(grep -c '^$' "$tmp/list.txt")" -eq $((${#files[@]} - 1)) ]; }
 # each edit flips the version between 1.6 and 1.9, so that every run writes
 ver=1.6
 edit_job() {
@@ -183,41 +143,112 @@ edit_job() {
 	return $st
 }
 touch_files() { touch "${files[@]}"; }
-edit_ok() { [ "$(od -An -tu1 -N1 "${files[0]}" | tr -d ' ')" -eq 106 ]; }
-compare "listing 10,000 demos vs wc -c" 2 list_job wc_files list_ok
-compare "-ver of 10,000 demos vs touch" 2 edit_job touch_files edit_ok
+edit_ok() {
+	[ "$(od -An -tu1 -N1 "${files[0]}" | tr -d ' ')" -eq 106 ] &&
+		grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"
+}
+list_job() { "$prog" '*.lmp' >"$tmp/list.txt"; }
+wc_files() { wc -c "${files[@]}" >"$tmp/wc.txt"; }
+list_ok() {
+	[ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ] || return
+	footers=$(grep -c '^Footer        : ' "$tmp/list.txt")
+	return 0
+}
+compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
+compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
 cd "$tmp" || die "cannot enter $tmp"
+
+# the file-to-file jobs
+wait_size=$((small_size + idle_tics * 16))
+idle_job() { "$prog" -wait $idle_tics small.lmp out.lmp >/dev/null; }
+zeros() { dd if=/dev/zero of=copy.lmp bs=64K count=$wait_size iflag=count_bytes status=none; }
+idle_ok() { [ "$(size out.lmp)" -eq $wait_size ]; }
+cut_job() { "$prog" -cut 10 20 big.lmp out.lmp >/dev/null; }
+convert_job() { "$prog" -convert old_big.lmp out.lmp >/dev/null; }
+wait_job() { "$prog" -wait 1 big.lmp out.lmp >/dev/null; }
+chop_job() { "$prog" -chop 1 big.lmp out.lmp >/dev/null; }
+copy_big() { cp "${cp_opts[@]}" big.lmp copy.lmp; }
+copy_old_big() { cp "${cp_opts[@]}" old_big.lmp copy.lmp; }
+cut_ok() { [ "$(size out.lmp)" -eq $((big_size - 11 * 16)) ]; }
+convert_ok() { cmp -s -n $((big_size - 13)) -i 13:7 out.lmp old_big.lmp && [ "$(size out.lmp)" -eq $big_size ]; }
+wait_ok() { [ "$(size out.lmp)" -eq $((big_size + 16)) ]; }
+chop_ok() { [ "$(size out.lmp)" -eq $((big_size - 16)) ]; }
+compare "-wait $idle_tics (800 MB) vs dd" 1.1 idle_job zeros idle_ok
+compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
+compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
+compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
+compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
+[ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
 
 # --- peak memory -----------------------------------------------------------
 
-# peak args...: the largest resident size in KiB of one run of the program
+echo
+echo "making the 1 GiB demos ..."
+make_demo huge.lmp "$new_header" $huge_tics &&
+	make_demo old_huge.lmp "$old_header" $huge_tics || die "cannot make the test data in $tmp"
+sync
+
+# peak args...: the largest resident size in KiB of a run of the program,
+# the median of three runs
 peak() {
-	/usr/bin/time -f %M -o "$tmp/peak" "$prog" "$@" >/dev/null ||
-		die "$prog $* failed"
+	local k figs=()
+	for k in 1 2 3; do
+		rm -f out.lmp
+		/usr/bin/time -f %M -o "$tmp/peak" "$prog" "$@" >/dev/null ||
+			die "$prog $* failed"
+		figs+=("$(tail -n 1 "$tmp/peak")")
+	done
 	rm -f out.lmp
-	tail -n 1 "$tmp/peak"
+	printf '%s\n' "${figs[@]}" | sort -n | sed -n 2p
 }
 
-echo
-printf '%-34s %10s %10s   %-7s %s\n' "peak memory (KiB)" "1 KiB" "1 GiB" goal verdict
+# The goal: under 4 MiB at every size, and flat: the 1 GiB figure at most
+# 512 KiB above the 256 MiB one (runs of one job differ by about 200 KiB),
+# so that nothing grows with the demo.
+flat_kib=512
+printf '%-38s %8s %8s %8s   %-16s %s\n' "peak memory (KiB)" "1 KiB" "256 MiB" "1 GiB" goal verdict
+# memory label small big huge args...: the peaks of the job args... on the
+# three demos; the argument DEMO stands for the demo
 memory() {
-	local label=$1 small=$2 huge=$3 a b
-	shift 3
-	a=$(peak "$@" "$small" out.lmp) || exit
-	b=$(peak "$@" "$huge" out.lmp) || exit
-	printf '%-34s %10d %10d   < 4096  %s\n' "$label" "$a" "$b" \
-		"$( ((a < 4096 && b < 4096)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
+	local label=$1 demos=("$2" "$3" "$4") k a w fig=()
+	shift 4
+	for k in 0 1 2; do
+		a=()
+		for w; do [ "$w" = DEMO ] && a+=("${demos[k]}") || a+=("$w"); done
+		fig[k]=$(peak "${a[@]}") || exit
+	done
+	printf '%-38s %8d %8d %8d   %-16s %s\n' "$label" "${fig[@]}" "< 4096, flat" \
+		"$( ((fig[0] < 4096 && fig[1] < 4096 && fig[2] < 4096 &&
+			fig[2] <= fig[1] + flat_kib)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
 }
-memory "-cut 10 20" small.lmp huge.lmp -cut 10 20
-memory "-chop 10" small.lmp huge.lmp -chop 10
-memory "-wait 100" small.lmp huge.lmp -wait 100
-memory "-convert" old_small.lmp old_huge.lmp -convert
+new=(small.lmp big.lmp huge.lmp)
+old=(old_small.lmp old_big.lmp old_huge.lmp)
+memory "listing" "${new[@]}" DEMO
+memory "-ver 1.6" "${new[@]}" -ver 1.6 DEMO
+memory "-viewer" "${new[@]}" -viewer DEMO
+memory "-cut 10 20" "${new[@]}" -cut 10 20 DEMO out.lmp
+memory "-chop 1" "${new[@]}" -chop 1 DEMO out.lmp
+memory "-wait 1" "${new[@]}" -wait 1 DEMO out.lmp
+memory "-convert" "${old[@]}" -convert DEMO out.lmp
+a=$(peak -wait $idle_tics small.lmp out.lmp) || exit
+printf '%-38s %8d %8s %8s   %-16s %s\n' "-wait $idle_tics (800 MB written)" "$a" "" "" "< 4096" \
+	"$( ((a < 4096)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
+
+rm -f huge.lmp old_huge.lmp big.lmp old_big.lmp
+echo "making 100,000 demos ..."
+make_folder lots 100000 short || die "cannot make the test data in $tmp"
+cd lots || die "cannot enter the folder of 100,000 demos"
+a=$(peak '*.lmp') || exit
+printf '%-38s %8d %8s %8s   %-16s %s\n' "listing of 100,000 demos" "$a" "" "" "< 8192" \
+	"$( ((a < 8192)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
+cd "$tmp" || die "cannot enter $tmp"
 
 echo
+echo "load average at the end: $(load) (a busy machine widens the spread)"
 failed=$(grep -c 'FAILS$' "$tmp/verdicts")
 if [ "$failed" -eq 0 ]; then
 	echo "every goal holds"
 else
-	echo "$failed of $(wc -l <"$tmp/verdicts" | tr -d ' ') goals fail"
+	echo "$failed of $(wc -l <"$tmp/verdicts" | tr -d ' ') goals fall short"
 	exit 1
 fi

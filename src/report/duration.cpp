@@ -13,7 +13,7 @@ static constexpr double tics_per_second = 35.003;
 static std::int64_t seconds_of(double tics)
 {
     const double q = tics / tics_per_second;
-    if (!(q < 1e15))
+    if (!(q > -1e15 && q < 1e15))  // a NaN included
         return q > 0 ? static_cast<std::int64_t>(1e15) : 0;
     auto s = static_cast<std::int64_t>(q);  // truncated toward zero
     if (q != static_cast<double>(s))

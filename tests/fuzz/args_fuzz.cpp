@@ -12,11 +12,13 @@
 // file-to-file option would take as a file name never begins with '/'
 // (an option word such as /chop there would be a file at the root).
 //
-// After each run: the exit code is 0 to 3; a run that ends with 1 or 2
-// has changed no file; every file keeps the seed files' time (a job's Out
-// takes In's time; only an Out that a failed job left empty may have
-// another); and no file that no argument names is created, removed, or
-// changed beyond the two bytes that the in-place edit may write.
+// After each run: the exit code is 0 to 3; a run that does not end with 0
+// has changed no file (a failed job leaves an earlier Out as it was); every
+// file keeps the seed files' time (a job's Out takes In's time) and its
+// permissions; no file that no argument names is created, removed, or
+// changed beyond the two bytes that the in-place edit may write, so no
+// hidden temporary of an Out stays behind; and the read-only ro.lmp is
+// never written: a job with it as Out ends with 2 or 3.
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -34,8 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "fuzz_check.h"
-#include "settings.h"
+#include "program.h"
 
 namespace {
 
@@ -175,9 +178,11 @@ struct entry {
     std::string bytes;
     long seconds = 0;
     long nanoseconds = 0;
+    unsigned mode = 0;  // permission bits of a file
     bool operator==(const entry& o) const
     {
-        return kind == o.kind && bytes == o.bytes && seconds == o.seconds && nanoseconds == o.nanoseconds;
+        return kind == o.kind && bytes == o.bytes && seconds == o.seconds && nanoseconds == o.nanoseconds &&
+               mode == o.mode;
     }
 };
 using snapshot = std::map<std::string, entry>;  // by path from the scratch folder
@@ -215,6 +220,7 @@ int note_entry(const char* path, const struct stat* st, int type, struct FTW* ft
         e.bytes = read_all(path);
         e.seconds = st->st_mtim.tv_sec;
         e.nanoseconds = st->st_mtim.tv_nsec;
+        e.mode = st->st_mode & 07777;
     } else {
         e.kind = '?';
     }
@@ -315,23 +321,37 @@ bool edited_in_place(const std::string& before, const std::string& after)
     return true;
 }
 
+// The hidden name under which a job writes Out: "." + Out's name + "."
+// and eight hex digits.
+bool is_temporary(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t n = name.size();
+    if (n < 11 || name[0] != '.' || name[n - 9] != '.')
+        return false;
+    return name.find_first_not_of("0123456789abcdef", n - 8) == std::string::npos;
+}
+
 void check_files(const snapshot& before, const snapshot& after, const std::vector<std::string>& args, int code)
 {
-    if (code == 1 || code == 2)
+    if (code != 0)
         FUZZ_CHECK(before == after);
     const std::set<std::string> named = named_files(args);
     for (const auto& [name, e] : after) {
-        // A named file that a failed job left empty may have any time.
-        if (e.kind == 'f' && !(e.bytes.empty() && named.count(name))) {
+        if (e.kind == 'f')
             FUZZ_CHECK(e.seconds == seed_seconds && e.nanoseconds == seed_nanoseconds);
-        }
         const auto was = before.find(name);
         if (was == before.end()) {
+            FUZZ_CHECK(!is_temporary(name) || named.count(name));  // a temporary of Out stayed
             FUZZ_CHECK(named.count(name));  // a new file is an Out
             continue;
         }
         if (was->second == e)
             continue;
+        // An Out written over an earlier file keeps its permissions.
+        if (e.kind == 'f' && was->second.kind == 'f')
+            FUZZ_CHECK(e.mode == was->second.mode);
         const bool edited = e.kind == 'f' && was->second.kind == 'f' && edited_in_place(was->second.bytes, e.bytes);
         FUZZ_CHECK(edited || named.count(name));
     }
@@ -339,6 +359,12 @@ void check_files(const snapshot& before, const snapshot& after, const std::vecto
         if (!after.count(name))
             FUZZ_CHECK(named.count(name));  // only an Out is ever removed
     }
+    FUZZ_CHECK(after.count("ro.lmp") && after.at("ro.lmp") == before.at("ro.lmp"));
+}
+
+bool is_file_job(job what)
+{
+    return what == job::cut || what == job::chop || what == job::wait || what == job::convert;
 }
 
 }  // namespace
@@ -390,10 +416,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     restore_seed_files();
     const snapshot before = take_snapshot();
     FUZZ_CHECK(chdir(scratch.c_str()) == 0);
+    const options asked = parse_command_line(static_cast<int>(args.size()), argv.data());
     const int code = tavorin_main(static_cast<int>(args.size()), argv.data());
     FUZZ_CHECK(fchdir(home_fd) == 0);
 
     FUZZ_CHECK(code >= 0 && code <= 3);
+    if (is_file_job(asked.what) && asked.out == "ro.lmp")
+        FUZZ_CHECK(code == 2 || code == 3);  // a read-only Out is refused
     check_files(before, take_snapshot(), std::vector<std::string>(args.begin() + 1, args.end()), code);
     return 0;
 }

@@ -1,9 +1,11 @@
 // Fuzz target: the loader, the validation and the report on arbitrary
-// bytes. The bytes become a demo file, which is loaded as the listing
-// loads it (batch mode, with the player names) with 4- and 6-byte inputs,
-// reported when accepted, and loaded once more in single-file mode, which
-// must reject exactly what batch mode rejects.
+// bytes. The bytes become a demo file in a scratch folder, which is loaded
+// as the listing loads it, with 4- and 6-byte inputs, reported when
+// accepted, loaded as the in-place edit loads it (the header alone), and
+// loaded once more as a file-to-file job loads it, which must reject
+// exactly what the listing rejects.
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,20 +15,27 @@
 #include <cstring>
 #include <string>
 
-#include "exit.h"
+#include "edit/job.h"
 #include "fuzz_check.h"
-#include "lmp.h"
-#include "report.h"
-#include "settings.h"
-#include "stream.h"
+#include "host/host.h"
+#include "lmp/check.h"
+#include "lmp/demo.h"
+#include "report/report.h"
 
 namespace {
 
-std::string demo_path;
+std::string scratch;    // the target's own folder
+std::string demo_path;  // the one file in it
 
-void remove_demo()
+int remove_any(const char* path, const struct stat*, int, struct FTW*)
 {
-    std::remove(demo_path.c_str());
+    std::remove(path);
+    return 0;
+}
+
+void remove_scratch()
+{
+    nftw(scratch.c_str(), remove_any, 4, FTW_DEPTH | FTW_PHYS);
 }
 
 void write_demo(const std::uint8_t* data, std::size_t size)
@@ -37,68 +46,103 @@ void write_demo(const std::uint8_t* data, std::size_t size)
     FUZZ_CHECK(std::fclose(f) == 0);
 }
 
+// HH:MM:SS, hours of two digits or more.
+bool is_duration(const std::string& text)
+{
+    const std::size_t n = text.size();
+    if (n < 8 || n > 24 || text[n - 3] != ':' || text[n - 6] != ':')
+        return false;
+    for (std::size_t i = 0; i < n; i++) {
+        if (i != n - 3 && i != n - 6 && (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
+    return text[n - 5] <= '5' && text[n - 2] <= '5';
+}
+
+// The verdict must follow from the bytes alone: the file is too short for
+// the layout its first byte picks, or the header fails its checks.
+void check_rejected(const load_result& result, const std::uint8_t* data, std::size_t size)
+{
+    FUZZ_CHECK(!result.message.empty() && result.message.back() == '\n');
+    const header_layout& layout = size > 0 ? layout_of(data[0]) : new_layout;
+    if (size < static_cast<std::size_t>(layout.size)) {
+        FUZZ_CHECK(result.message ==
+                   "File must have at least " + std::to_string(layout.size) + " bytes - \"fuzz.lmp\"\n");
+        return;
+    }
+    const auto verdict = check_header(data, layout);
+    FUZZ_CHECK(verdict.has_value() && *verdict == result.message);
+}
+
 // What the loader derived must fit the demo it read.
-void check_loaded(std::size_t size, int tic)
+void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int tic)
 {
-    FUZZ_CHECK(header_size == new_header_size || header_size == old_header_size);
-    FUZZ_CHECK(act_player >= 1 && act_player <= 4);
-    FUZZ_CHECK(tic_bytes == tic * act_player);
-    FUZZ_CHECK(std::strlen(active) < sizeof active);
-    FUZZ_CHECK(filesize == static_cast<std::int64_t>(size));
-    FUZZ_CHECK(missing >= 0 && missing <= tic_bytes + 1);
-    const double d = static_cast<double>(filesize - header_size - 1);
-    FUZZ_CHECK(std::fabs(tick * tic_bytes - d) < 1e-6);
-}
-
-// Load as the listing does and report; the loader's result.
-int list_once(std::size_t size, int tic)
-{
-    reset_state();
-    tic_size = tic;
-    multi = 1;
-    display_only = 1;
-    unique_stream stream = open_stream(demo_path.c_str(), "rb");
-    FUZZ_CHECK(stream != nullptr);
-    const int result = init_info(stream.get(), "fuzz.lmp");
-    if (result != 0) {
-        FUZZ_CHECK(result == 2);
-        return result;
-    }
-    check_loaded(size, tic);
-    if (header_size == new_header_size)
-        display("fuzz.lmp");
+    const auto file_size = static_cast<std::int64_t>(size);
+    FUZZ_CHECK(size > 0 && d.layout == &layout_of(data[0]));
+    FUZZ_CHECK(file_size >= d.header_size());
+    FUZZ_CHECK(std::memcmp(d.header, data, static_cast<std::size_t>(d.header_size())) == 0);
+    FUZZ_CHECK(!check_header(data, *d.layout).has_value());
+    int present = 0;
+    for (int p = 0; p < max_players; p++)
+        present += data[d.layout->players + p] == 1;
+    FUZZ_CHECK(d.players == present && d.players >= 1 && d.players <= max_players);
+    FUZZ_CHECK(d.tic_bytes == tic * d.players);
+    FUZZ_CHECK(d.file_size == file_size);
+    // The demo's own bytes, then the footer, make the file.
+    FUZZ_CHECK(d.end >= d.header_size() && d.end <= file_size);
+    FUZZ_CHECK(d.end + static_cast<std::int64_t>(d.footer.size()) == file_size);
+    FUZZ_CHECK(d.footer.empty() ||
+               (d.ends_with_marker && std::memcmp(d.footer.data(), data + d.end, d.footer.size()) == 0));
+    FUZZ_CHECK(d.ends_with_marker ==
+               (d.end > d.header_size() && data[d.end - 1] == static_cast<std::uint8_t>(end_marker)));
+    // The tic count and the bytes a partial last tic lacks.
+    const std::int64_t tic_data = d.end - d.header_size() - 1;
+    FUZZ_CHECK(std::fabs(d.tick * d.tic_bytes - static_cast<double>(tic_data)) < 1e-6);
+    if (tic_data < 0)
+        FUZZ_CHECK(d.missing == d.tic_bytes + 1);
     else
-        display12("fuzz.lmp");
-    FUZZ_CHECK(std::strlen(lmp_length) < sizeof lmp_length);
-    return result;
+        FUZZ_CHECK(d.missing == (d.tic_bytes - tic_data % d.tic_bytes) % d.tic_bytes);
+    FUZZ_CHECK(is_duration(tick_to_time(d.tick)));
+    FUZZ_CHECK(!present_players(d).empty());
 }
 
-// Load as a file-to-file job does: a rejection ends the program with 2.
-int load_single()
+// Load as the listing does and report what was accepted.
+load_result list_once(const std::uint8_t* data, std::size_t size, int tic)
 {
-    reset_state();
-    unique_stream stream = open_stream(demo_path.c_str(), "rb");
-    FUZZ_CHECK(stream != nullptr);
-    try {
-        FUZZ_CHECK(init_info(stream.get(), "fuzz.lmp") == 0);
-        FUZZ_CHECK(active[0] == '\0');
-        return 0;
-    } catch (const program_end& end) {
-        return end.code;
+    const host_file file = host_open_read(demo_path);
+    FUZZ_CHECK(file.is_open());
+    file_status status;
+    FUZZ_CHECK(file.status(status) && status.regular);
+    load_result result = load_demo(file, status, "fuzz.lmp", tic);
+    FUZZ_CHECK(result.outcome != load_outcome::unreadable);
+    if (result.outcome == load_outcome::rejected) {
+        check_rejected(result, data, size);
+    } else {
+        check_loaded(result.loaded, data, size, tic);
+        display(result.loaded, "fuzz.lmp");
     }
+    // The in-place edit reads the header alone: the same verdict, and for
+    // a demo without a footer the same counts.
+    const load_result header = load_demo(file, status, "fuzz.lmp", tic, load_scope::header);
+    FUZZ_CHECK(header.outcome == result.outcome && header.message == result.message);
+    if (result.outcome == load_outcome::loaded && result.loaded.footer.empty()) {
+        const demo& h = header.loaded;
+        FUZZ_CHECK(h.players == result.loaded.players && h.tic_bytes == result.loaded.tic_bytes);
+        FUZZ_CHECK(h.tick == result.loaded.tick && h.missing == result.loaded.missing);
+    }
+    return result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The bytes are written to a file for every input.
     std::string name = fuzz_scratch_base() + "/tavorin-fuzz-loader-XXXXXX";
-    const int fd = mkstemp(&name[0]);
-    FUZZ_CHECK(fd >= 0);
-    close(fd);
-    demo_path = name;
-    std::atexit(remove_demo);
+    FUZZ_CHECK(mkdtemp(&name[0]) != nullptr);
+    scratch = name;
+    demo_path = scratch + "/fuzz.lmp";
+    std::atexit(remove_scratch);
+    fuzz_cleanup = remove_scratch;
 
     // The reports are not read: send standard output away once.
     std::fflush(stdout);
@@ -111,9 +155,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     write_demo(data, size);
-    const int batch = list_once(size, 4);
-    FUZZ_CHECK(list_once(size, 6) == batch);  // the tic size never decides
-    FUZZ_CHECK(load_single() == batch);
+    const load_result doom = list_once(data, size, doom_tic_size);
+    const load_result heretic = list_once(data, size, heretic_tic_size);
+    // The tic size never decides the verdict.
+    FUZZ_CHECK(doom.outcome == heretic.outcome && doom.message == heretic.message);
+
+    // A file-to-file job: 2 after the same message, or In at its first tic.
+    demo_in in;
+    const int code = load_in(demo_path, doom_tic_size, in);
+    if (doom.outcome == load_outcome::rejected) {
+        FUZZ_CHECK(code == 2);
+    } else {
+        FUZZ_CHECK(code == 0);
+        FUZZ_CHECK(in.position == in.loaded.header_size());
+        FUZZ_CHECK(in.loaded.tick == doom.loaded.tick && in.loaded.end == doom.loaded.end);
+    }
     std::fflush(stdout);
     return 0;
 }

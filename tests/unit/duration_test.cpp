@@ -1,8 +1,9 @@
-#include <cstring>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "report.h"
+#include "report/report.h"
 
 TEST(tick_to_time, rounds_up_to_whole_seconds_of_35_003_tics)
 {
@@ -16,23 +17,34 @@ TEST(tick_to_time, rounds_up_to_whole_seconds_of_35_003_tics)
         {126010, "01:00:00"},     {126011, "01:00:01"},     {1146943, "09:06:07"},
         {-0.25, "00:00:01"},      {2100.5, "00:01:01"},     {350, "00:00:10"},
         {700, "00:00:20"},
-        // Past 32,767 seconds the hours grow.
+        // Past 99 hours the hours grow.
         {35.003 * 36000, "10:00:00"}, {35.003 * 3600 * 123, "123:00:00"},
     };
-    for (const row& r : rows) {
-        char out[duration_size];
-        std::memset(out, 'x', sizeof out);
-        tick_to_time(r.tics, out);
-        EXPECT_STREQ(out, r.text) << r.tics;
-    }
+    for (const row& r : rows)
+        EXPECT_EQ(tick_to_time(r.tics), r.text) << r.tics;
 }
 
-TEST(tick_to_time, stays_inside_its_buffer_for_any_count)
+// HH:MM:SS with at least two digits of hours.
+bool well_formed(const std::string& text)
 {
-    const double counts[] = {1e300, -1e300, 1.0 / 0.0, -1.0 / 0.0, 9.2e18};
-    for (double count : counts) {
-        char out[duration_size];
-        tick_to_time(count, out);
-        EXPECT_LT(std::strlen(out), sizeof out) << count;
+    const std::size_t n = text.size();
+    if (n < 8 || text[n - 3] != ':' || text[n - 6] != ':')
+        return false;
+    for (std::size_t i = 0; i < n; i++) {
+        if (i != n - 3 && i != n - 6 && !(text[i] >= '0' && text[i] <= '9'))
+            return false;
     }
+    return text[n - 5] <= '5' && text[n - 2] <= '5';
+}
+
+TEST(tick_to_time, gives_a_time_for_any_count)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double count : {1e300, 9.2e18, 1e17, inf}) {
+        const std::string text = tick_to_time(count);
+        EXPECT_TRUE(well_formed(text)) << count << " -> " << text;
+        EXPECT_LT(text.size(), 32u) << count;
+    }
+    for (const double count : {-100.0, -1e300, -inf, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(tick_to_time(count), "00:00:00") << count;
 }

@@ -1,132 +1,219 @@
-#include <cstdio>
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "exit.h"
-#include "lmp.h"
-#include "settings.h"
+#include "edit/job.h"
+#include "lib/demo_bytes.h"
+#include "host/host.h"
+#include "lmp/demo.h"
+#include "report/report.h"
+#include "scratch.h"
 
 namespace {
 
-const std::string header_one_player("\x6d\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
-const std::string header_four_players("\x6d\x02\x01\x01\x00\x00\x00\x00\x03\x01\x01\x01\x01", 13);
-const std::string old_two_players("\x02\x01\x03\x01\x01\x00\x00", 7);
+using testlib::bytes;
 
-// A demo in an anonymous temporary file, standing at its start.
-struct temp_demo {
-    std::FILE* file;
-    explicit temp_demo(const std::string& bytes) : file(std::tmpfile())
+// A 13-byte header (version 1.9, E1M1, recorded by Green) with these
+// players present; the 7-byte header likewise.
+std::string header(std::array<int, 4> players = {1, 0, 0, 0})
+{
+    testlib::header13 h;
+    h.players = players;
+    return testlib::bytes_of(h);
+}
+
+std::string old_header(std::array<int, 4> players)
+{
+    testlib::header7 h;
+    h.players = players;
+    return testlib::bytes_of(h);
+}
+
+class load_demo_test : public unit::scratch_test {
+protected:
+    // Load bytes written to a file of the scratch folder, as the listing
+    // and the jobs open it.
+    load_result load(const std::string& bytes, int tic_size = doom_tic_size,
+                     load_scope scope = load_scope::whole)
     {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::rewind(file);
+        write_file("NAME.LMP", bytes);
+        const host_file file = host_open_read(path("NAME.LMP"));
+        EXPECT_TRUE(file.is_open()) << "cannot open " << path("NAME.LMP");
+        file_status status;
+        EXPECT_TRUE(file.status(status));
+        EXPECT_TRUE(status.regular);
+        EXPECT_EQ(status.size, static_cast<std::int64_t>(bytes.size()));
+        return load_demo(file, status, "NAME.LMP", tic_size, scope);
     }
-    ~temp_demo() { std::fclose(file); }
 };
 
-// Load bytes in batch mode; returns what the loader printed.
-std::string load(const std::string& bytes, int& result, int size = 4, int listing = 1)
-{
-    reset_state();
-    multi = 1;
-    display_only = listing;
-    tic_size = size;
-    temp_demo demo(bytes);
-    testing::internal::CaptureStdout();
-    result = init_info(demo.file, "NAME.LMP");
-    return testing::internal::GetCapturedStdout();
-}
+const std::string four_players = header({1, 1, 1, 1});
+const std::string two_old = bytes({2, 1, 3, 1, 1, 0, 0});
 
 }  // namespace
 
-TEST(init_info, derives_tic_count_and_missing_bytes_from_the_size)
+TEST_F(load_demo_test, derives_the_counts_from_the_size)
 {
     struct row {
         std::string bytes;
-        int size;
+        int tic_size;
         double tick;
         int missing;
         int tic_bytes;
+        bool ends_with_marker;
     };
     const row rows[] = {
-        {header_one_player + std::string(400, 1) + "\x80", 4, 100, 0, 4},
-        {header_one_player + std::string(402, 1) + "\x80", 4, 100.5, 2, 4},
-        {header_one_player + "\x80", 4, 0, 0, 4},
-        {header_one_player, 4, -0.25, 5, 4},
-        {header_four_players + std::string(1601, 1) + "\x80", 4, 100.0625, 15, 16},
-        {header_four_players + std::string(1601, 1) + "\x80", 6, 1601.0 / 24, 7, 24},
-        {header_four_players, 6, -1.0 / 24, 25, 24},
-        {old_two_players + std::string(12000, 1) + "\x80", 4, 1500, 0, 8},
+        {header() + std::string(400, 1) + "\x80", 4, 100, 0, 4, true},
+        {header() + std::string(402, 1) + "\x80", 4, 100.5, 2, 4, true},
+        {header() + std::string(401, 1) + "\x80", 4, 100.25, 3, 4, true},
+        {header() + "\x80", 4, 0, 0, 4, true},
+        // no end marker: the last byte counts as one all the same
+        {header() + std::string(8, 1), 4, 1.75, 1, 4, false},
+        // header only: one byte short of an empty demo
+        {header(), 4, -0.25, 5, 4, false},
+        {four_players + std::string(1601, 1) + "\x80", 4, 100.0625, 15, 16, true},
+        {four_players + std::string(1601, 1) + "\x80", 6, 1601.0 / 24, 7, 24, true},
+        {four_players, 6, -1.0 / 24, 25, 24, false},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1}) + std::string(48, 1) + "\x80", 6, 4, 0, 12, true},
+        {two_old + std::string(12000, 1) + "\x80", 4, 1500, 0, 8, true},
+        {two_old, 4, -1.0 / 8, 9, 8, false},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.bytes.size());
-        int result = -1;
-        EXPECT_EQ(load(r.bytes, result, r.size), "");
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(tick, r.tick);
-        EXPECT_EQ(missing, r.missing);
-        EXPECT_EQ(tic_bytes, r.tic_bytes);
-        EXPECT_EQ(filesize, static_cast<std::int64_t>(r.bytes.size()));
+        SCOPED_TRACE(testing::Message() << r.bytes.size() << " bytes, tic size " << r.tic_size);
+        const load_result result = load(r.bytes, r.tic_size);
+        ASSERT_EQ(result.outcome, load_outcome::loaded) << result.message;
+        const demo& d = result.loaded;
+        EXPECT_EQ(d.tick, r.tick);
+        EXPECT_EQ(d.missing, r.missing);
+        EXPECT_EQ(d.tic_bytes, r.tic_bytes);
+        EXPECT_EQ(d.file_size, static_cast<std::int64_t>(r.bytes.size()));
+        EXPECT_EQ(d.end, d.file_size);
+        EXPECT_EQ(d.ends_with_marker, r.ends_with_marker);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.header), d.header_size()),
+                  r.bytes.substr(0, d.header_size()));
+        // The in-place edit reads the header alone; a demo without a footer
+        // counts the same.
+        const load_result header_only = load(r.bytes, r.tic_size, load_scope::header);
+        ASSERT_EQ(header_only.outcome, load_outcome::loaded);
+        EXPECT_EQ(header_only.loaded.tick, r.tick);
+        EXPECT_EQ(header_only.loaded.missing, r.missing);
     }
 }
 
-TEST(init_info, picks_the_layout_by_the_first_byte)
+TEST_F(load_demo_test, a_last_tic_byte_of_128_reads_as_the_end_marker)
 {
-    int result = -1;
-    load(old_two_players + "\x80", result);
-    EXPECT_EQ(header_size, 7);
-    EXPECT_EQ(act_player, 2);
-    EXPECT_STREQ(active, "Green, Indigo");
+    const load_result result = load(header() + testlib::tics(3, 4, 1, true));
+    ASSERT_EQ(result.outcome, load_outcome::loaded);
+    EXPECT_TRUE(result.loaded.ends_with_marker);
+    EXPECT_EQ(result.loaded.tick, 2.75);
+}
 
-    EXPECT_EQ(load(std::string("\x04\x01\x01\x01", 4), result),
-              "File must have at least 7 bytes - \"NAME.LMP\"\n");
-    EXPECT_EQ(result, 2);
-    EXPECT_EQ(load(std::string("\x05", 1) + std::string(12, 1), result),
+TEST_F(load_demo_test, picks_the_layout_by_the_first_byte)
+{
+    const load_result old_one = load(two_old + "\x80");
+    ASSERT_EQ(old_one.outcome, load_outcome::loaded);
+    EXPECT_FALSE(old_one.loaded.is_new());
+    EXPECT_EQ(old_one.loaded.header_size(), 7);
+    EXPECT_EQ(old_one.loaded.players, 2);
+    EXPECT_EQ(present_players(old_one.loaded), "Green, Indigo");
+
+    // 4 is a skill: the old layout; 5 is not, and fails as a version.
+    const load_result skill_4 = load(bytes({4, 1, 1, 1, 0, 0, 0, 0x80}));
+    ASSERT_EQ(skill_4.outcome, load_outcome::loaded);
+    EXPECT_FALSE(skill_4.loaded.is_new());
+
+    const load_result new_one = load(four_players + "\x80");
+    ASSERT_EQ(new_one.outcome, load_outcome::loaded);
+    EXPECT_TRUE(new_one.loaded.is_new());
+    EXPECT_EQ(new_one.loaded.players, 4);
+}
+
+TEST_F(load_demo_test, rejects_short_files_and_bad_headers_with_their_message)
+{
+    struct row {
+        std::string bytes;
+        const char* message;
+    };
+    const row rows[] = {
+        {"", "File must have at least 13 bytes - \"NAME.LMP\"\n"},
+        {bytes({3, 1, 1, 1, 0}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
+        {bytes({4, 1, 1, 1}), "File must have at least 7 bytes - \"NAME.LMP\"\n"},
+        {std::string(12, 109), "File must have at least 13 bytes - \"NAME.LMP\"\n"},
+        {std::string(1, 5) + std::string(12, 1), "Invalid LMP version number, offset 0 - \"5\"\n"},
+        {bytes({109, 2, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x80}), "Invalid episode, offset 2 - \"5\"\n"},
+        {bytes({2, 1, 1, 0, 0, 0, 0, 0x80}), "No active player found! Offset 3, 4, 5, 6.\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.message);
+        const load_result result = load(r.bytes);
+        EXPECT_EQ(result.outcome, load_outcome::rejected);
+        EXPECT_EQ(result.message, r.message);
+    }
+}
+
+// A file that cannot be read: open for writing only.
+TEST_F(load_demo_test, a_failed_read_makes_the_file_unreadable)
+{
+    host_file file = host_open_write(path("w.lmp"));
+    ASSERT_TRUE(file.is_open());
+    const std::string bytes = header() + "\x80";
+    ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
+    file_status status;
+    ASSERT_TRUE(file.status(status));
+    const load_result result = load_demo(file, status, "w.lmp", doom_tic_size);
+    EXPECT_EQ(result.outcome, load_outcome::unreadable);
+    EXPECT_NE(result.error, 0);
+}
+
+TEST_F(load_demo_test, present_players_names_them_in_player_order)
+{
+    struct row {
+        std::string header;
+        const char* names;
+    };
+    const row rows[] = {
+        {four_players, "Green, Indigo, Brown, Red"},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 3, 0, 0, 0, 1}), "Red"},
+        {bytes({109, 2, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0}), "Indigo, Brown"},
+        {old_header({1, 0, 0, 1}), "Green, Red"},
+    };
+    for (const row& r : rows) {
+        const load_result result = load(r.header + "\x80");
+        ASSERT_EQ(result.outcome, load_outcome::loaded) << result.message;
+        EXPECT_EQ(present_players(result.loaded), r.names);
+    }
+}
+
+// In of a file-to-file job: 0 and In at its first tic, or the message
+// and the exit code.
+TEST_F(load_demo_test, load_in_gives_the_exit_code_of_a_job)
+{
+    write_file("good.lmp", four_players + std::string(16, 1) + "\x80");
+    demo_in in;
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(path("good.lmp"), heretic_tic_size, in), 0); }), "");
+    EXPECT_EQ(in.position, 13);
+    EXPECT_EQ(in.loaded.tic_bytes, 24);
+    EXPECT_TRUE(in.file.is_open());
+
+    write_file("bad.lmp", std::string(1, 5) + std::string(12, 1));
+    demo_in rejected;
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(path("bad.lmp"), doom_tic_size, rejected), 2); }),
               "Invalid LMP version number, offset 0 - \"5\"\n");
-    EXPECT_EQ(load("", result), "File must have at least 13 bytes - \"NAME.LMP\"\n");
-    EXPECT_EQ(load(std::string(12, 109), result), "File must have at least 13 bytes - \"NAME.LMP\"\n");
-}
 
-TEST(init_info, names_the_present_players_only_for_the_listing)
-{
-    int result = -1;
-    load(header_four_players + "\x80", result);
-    EXPECT_STREQ(active, "Green, Indigo, Brown, Red");
-    load(header_four_players + "\x80", result, 4, 0);
-    EXPECT_STREQ(active, "");
-    EXPECT_EQ(act_player, 4);
+    write_file("short.lmp", "");
+    demo_in short_one;
+    const std::string short_name = path("short.lmp");
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(short_name, doom_tic_size, short_one), 2); }),
+              "File must have at least 13 bytes - \"" + short_name + "\"\n");
 
-    std::string red_only = header_one_player;
-    red_only[8] = 3;
-    red_only[9] = 0;
-    red_only[12] = 1;
-    load(red_only + "\x80", result);
-    EXPECT_STREQ(active, "Red");
-}
-
-TEST(init_info, an_old_header_keeps_the_rest_of_the_previous_one)
-{
-    reset_state();
-    multi = 1;
-    temp_demo first(header_four_players + "\x80");
-    init_info(first.file, "a");
-    temp_demo second(old_two_players + "\x80");
-    init_info(second.file, "b");
-    EXPECT_EQ(header[7], 0);
-    EXPECT_EQ(header[8], 3);
-    EXPECT_EQ(header[12], 1);
-}
-
-TEST(init_info, ends_the_program_in_single_file_mode)
-{
-    reset_state();
-    temp_demo demo("");
-    testing::internal::CaptureStdout();
-    try {
-        init_info(demo.file, "x.lmp");
-        ADD_FAILURE() << "returned in single-file mode";
-    } catch (const program_end& end) {
-        EXPECT_EQ(end.code, 2);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File must have at least 13 bytes - \"x.lmp\"\n");
+    // Nothing to read, or no file but a folder.
+    const std::string none = path("none.lmp");
+    demo_in missing;
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(none, doom_tic_size, missing), 3); }),
+              "Cannot open In.LMP - \"" + none + "\"\n");
+    demo_in folder;
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(dir, doom_tic_size, folder), 3); }),
+              "Cannot open In.LMP - \"" + dir + "\"\n");
 }

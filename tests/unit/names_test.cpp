@@ -1,10 +1,9 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "exit.h"
-#include "host.h"
-#include "settings.h"
+#include "names.h"
 
 TEST(process_ext, adds_lmp_only_to_a_name_without_a_dot)
 {
@@ -13,47 +12,88 @@ TEST(process_ext, adds_lmp_only_to_a_name_without_a_dot)
         const char* out;
     };
     const row rows[] = {
-        {"demo", "demo.lmp"}, {"*", "*.lmp"},         {"", ".lmp"},
-        {"demo.LMP", "demo.LMP"}, {"*.*", "*.*"},     {"../demo", "../demo"},
+        {"demo", "demo.lmp"},     {"*", "*.lmp"},   {"", ".lmp"},
+        {"demo.LMP", "demo.LMP"}, {"*.*", "*.*"},   {"../demo", "../demo"},
         {"dir.d/demo", "dir.d/demo"},
     };
-    for (const row& r : rows) {
-        std::string dst = "old";
-        process_ext(r.in, dst);
-        EXPECT_EQ(dst, r.out) << r.in;
-    }
+    for (const row& r : rows)
+        EXPECT_EQ(process_ext(r.in, 255), std::optional<std::string>(r.out)) << r.in;
 }
 
-TEST(process_ext, keeps_long_names_whole_and_refuses_names_past_the_host_limit)
+TEST(process_ext, keeps_names_up_to_the_limit_whole_and_refuses_longer_ones)
 {
-    const std::string long_name(std::min<std::size_t>(300, host_max_path() - 4), 'a');
-    std::string dst;
-    process_ext(long_name.c_str(), dst);
-    EXPECT_EQ(dst, long_name + ".lmp");
-
-    const std::string too_long(host_max_path(), 'b');  // ".lmp" makes it too long
-    testing::internal::CaptureStdout();
-    try {
-        process_ext(too_long.c_str(), dst);
-        ADD_FAILURE() << "a name past the limit was accepted";
-    } catch (const program_end& end) {
-        EXPECT_EQ(end.code, 1);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File name too long - \"" + too_long + "\"\n");
+    const std::size_t limit = 300;
+    EXPECT_EQ(process_ext(std::string(limit - 4, 'a'), limit), std::string(limit - 4, 'a') + ".lmp");
+    EXPECT_EQ(process_ext(std::string(limit - 3, 'a'), limit), std::nullopt);  // ".lmp" makes it too long
+    EXPECT_EQ(process_ext(std::string(limit - 1, 'a') + ".x", limit), std::nullopt);
+    EXPECT_EQ(process_ext(std::string(limit - 2, 'a') + ".x", limit), std::string(limit - 2, 'a') + ".x");
 }
 
 TEST(all_lower, lowers_ascii_letters_only)
 {
-    std::string dst = "left over";
-    all_lower("DEMO01.LMP", dst);
-    EXPECT_EQ(dst, "demo01.lmp");
-    all_lower("Mixed_\x8E\xC0-Z@[", dst);
-    EXPECT_EQ(dst, "mixed_\x8E\xC0-z@[");
+    EXPECT_EQ(all_lower("DEMO01.LMP"), "demo01.lmp");
+    EXPECT_EQ(all_lower("Mixed_\x8E\xC0-Z@["), "mixed_\x8E\xC0-z@[");
+    EXPECT_EQ(all_lower(""), "");
 }
 
-TEST(found_path, joins_the_directory_part_of_the_pattern)
+TEST(has_wildcards, sees_star_and_question_mark)
 {
-    EXPECT_EQ(found_path("*.lmp", "A.LMP"), "A.LMP");
-    EXPECT_EQ(found_path("demos/sub/*.lmp", "a.lmp"), "demos/sub/a.lmp");
-    EXPECT_EQ(found_path("/*.lmp", "a.lmp"), "/a.lmp");
+    EXPECT_TRUE(has_wildcards("*.lmp"));
+    EXPECT_TRUE(has_wildcards("demo?.lmp"));
+    EXPECT_TRUE(has_wildcards("sub/*"));
+    EXPECT_FALSE(has_wildcards("demo.lmp"));
+    EXPECT_FALSE(has_wildcards(""));
+}
+
+TEST(name_matches, ignores_case_and_keeps_dot_names_for_dot_patterns)
+{
+    struct row {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const row rows[] = {
+        {"*.lmp", "DEMO.LMP", true},     {"*.lmp", "demo.lmp", true},     {"demo.lmp", "DeMo.LmP", true},
+        {"*.lmp", "demo.lmpx", false},   {"*.lmp", "demo.lm", false},     {"*.lm?", "a.lmp", true},
+        {"?.lmp", "a.lmp", true},        {"?.lmp", "ab.lmp", false},      {"?.lmp", ".lmp", false},
+        {"*a*", "BAR", true},            {"*a*", "bxr", false},           {"d*o.lmp", "demo.lmp", true},
+        {"a*b*c", "aXbYbc", true},       {"a*b*c", "aXbYbcd", false},     {"*", "x", true},
+        {"**", "x", true},               {"*", "", false},                {"", "", false},
+        // A final ".*" also matches a name without a dot.
+        {"*.*", "a.b", true},            {"*.*", "noext", true},          {"a.*", "a", true},
+        {"a.*", "ab", false},            {"*.*", "a.", true},
+        // Names that begin with '.' match only a pattern that does.
+        {"*.lmp", ".hidden.lmp", false}, {"*", ".x", false},              {"*.*", ".hidden", false},
+        {"?hidden.lmp", ".hidden.lmp", false},                            {".*.lmp", ".hidden.lmp", true},
+        {".hidden.lmp", ".HIDDEN.LMP", true},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(name_matches(r.pattern, r.name), r.matches) << r.pattern << " / " << r.name;
+}
+
+TEST(pick_matches, a_plain_name_picks_its_exact_entry_before_the_case_variants)
+{
+    using names = std::vector<std::string>;
+    const names folder = {"other.lmp", "demo1.lmp", "DEMO1.LMP", "Demo1.lmp", ".demo1.lmp", "demo1.lmpx"};
+    struct row {
+        const char* pattern;
+        names picked;
+    };
+    const row rows[] = {
+        {"demo1.lmp", {"demo1.lmp"}},
+        {"DEMO1.LMP", {"DEMO1.LMP"}},
+        // No entry of exactly this name: every case variant, in byte order.
+        {"dEMO1.lmp", {"DEMO1.LMP", "Demo1.lmp", "demo1.lmp"}},
+        // Wildcards ignore case always.
+        {"demo1.lm?", {"DEMO1.LMP", "Demo1.lmp", "demo1.lmp"}},
+        {"*.lmp", {"DEMO1.LMP", "Demo1.lmp", "demo1.lmp", "other.lmp"}},
+        {"*", {"DEMO1.LMP", "Demo1.lmp", "demo1.lmp", "demo1.lmpx", "other.lmp"}},
+        {".demo1.lmp", {".demo1.lmp"}},
+        {"x.lmp", {}},
+        {"demo1", {}},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(pick_matches(r.pattern, folder), r.picked) << r.pattern;
+    EXPECT_EQ(pick_matches("demo1.lmp", {"DEMO1.LMP"}), names{"DEMO1.LMP"});
+    EXPECT_EQ(pick_matches("*.lmp", {}), names{});
 }

@@ -1,18 +1,17 @@
-#include <cfloat>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "lmp.h"
-#include "settings.h"
+#include "lmp/format.h"
+#include "numbers.h"
 
 TEST(within, includes_both_bounds_and_compares_signed)
 {
-    EXPECT_EQ(within(5, 5, 5), 1);
-    EXPECT_EQ(within(4, 5, 9), 0);
-    EXPECT_EQ(within(10, 5, 9), 0);
-    EXPECT_EQ(within(9, 5, 9), 1);
-    EXPECT_EQ(within(-1, 0, 4), 0);
+    EXPECT_TRUE(within(5, 5, 5));
+    EXPECT_FALSE(within(4, 5, 9));
+    EXPECT_FALSE(within(10, 5, 9));
+    EXPECT_TRUE(within(9, 5, 9));
+    EXPECT_FALSE(within(-1, 0, 4));
 }
 
 TEST(read_real, reads_the_longest_decimal_prefix)
@@ -37,17 +36,14 @@ TEST(read_real, reads_the_longest_decimal_prefix)
 TEST(read_real, a_huge_exponent_is_an_infinity_as_a_double)
 {
     EXPECT_TRUE(std::isinf(read_double("1e999")));
+    EXPECT_LT(read_double("-1e999"), 0);
     EXPECT_TRUE(std::isinf(read_double("-1e999")));
     EXPECT_EQ(read_double("1e308"), 1e308);
+    EXPECT_EQ(read_double("2.25"), 2.25);
 }
 
-// The version arithmetic needs a long double with a 64-bit significand:
-// in plain double arithmetic 1.4 gives 3.999... and is refused.
-TEST(version, long_double_has_a_64_bit_significand)
-{
-    EXPECT_EQ(LDBL_MANT_DIG, 64);
-}
-
+// In plain double arithmetic 1.4 would give 3.999... and be refused, and
+// 1.6 a little more than 6.
 TEST(version, one_point_four_to_one_point_nine_give_whole_digits)
 {
     const char* texts[] = {"1.4", "1.5", "1.6", "1.7", "1.8", "1.9"};
@@ -61,8 +57,10 @@ TEST(version, one_point_four_to_one_point_nine_give_whole_digits)
 TEST(version, fractions_stay_and_out_of_range_values_are_caught)
 {
     EXPECT_EQ(version_from_text("1.45"), 4.5);
+    EXPECT_EQ(version_digit(version_from_text("1.45")), 4);
     EXPECT_EQ(version_digit(version_from_text("1.99")), 9);
     EXPECT_EQ(version_digit(version_from_text("2")), 10);
+    EXPECT_EQ(version_digit(version_from_text("2.0")), 10);
     EXPECT_EQ(version_digit(version_from_text("1.3")), 3);
     EXPECT_EQ(version_digit(version_from_text("text")), -10);
     EXPECT_EQ(version_digit(version_from_text("1e999")), -1);

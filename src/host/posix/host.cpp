@@ -9,7 +9,6 @@
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +26,8 @@ char temp_path[PATH_MAX + 32];
 volatile std::sig_atomic_t temp_active = 0;
 
 // The signals that end a job early: its temporary goes, then the signal
-// ends the program as it would have. (SIGBUS: In shrank under a mapping.)
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
+// ends the program as it would have.
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void end_by_signal(int sig)
 {
@@ -121,28 +120,49 @@ std::int64_t copy_in_kernel(int in_fd, std::int64_t in_offset, int out_fd, std::
     return moved;
 }
 
-// Write from a read-only mapping of In, a window at a time: one copy, by
-// the kernel, as its own copy does.
-std::int64_t copy_mapped(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count, bool& read_failed)
+// Move the bytes through a pipe: the kernel lends In's pages to the pipe
+// and copies them once into Out, whatever their offsets within a page.
+// -1 when splicing between these files is not possible at all.
+std::int64_t copy_spliced(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t count, bool& read_failed)
 {
-    constexpr std::int64_t window = 1 << 20;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return -1;
+    fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer calls; the default works too
+    loff_t in_pos = in_offset;
     std::int64_t moved = 0;
     while (moved < count) {
-        const std::int64_t at = in_offset + moved;
-        const std::int64_t base = at - at % page;
-        const std::int64_t n = std::min(count - moved, window - (at - base));
-        const auto length = static_cast<std::size_t>(at - base + n);
-        void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_of(in.handle()), base);
-        if (map == MAP_FAILED)  // not a file that maps: read it instead
-            return moved + host_copy_buffered(in, at, out, count - moved, read_failed);
-        const bool written = out.write(static_cast<const unsigned char*>(map) + (at - base), static_cast<std::size_t>(n));
-        const int error = errno;
-        munmap(map, length);
-        errno = error;
-        if (!written)
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, 1 << 20));
+        const ssize_t got = splice(in_fd, &in_pos, pipe_fds[1], nullptr, n, SPLICE_F_MOVE);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && moved == 0 && (errno == EINVAL || errno == ENOSYS)) {
+            moved = -1;
             break;
-        moved += n;
+        }
+        if (got <= 0) {
+            read_failed = true;
+            if (got == 0)
+                errno = 0;  // In ended early
+            break;
+        }
+        ssize_t left = got;
+        while (left > 0) {
+            const ssize_t put = splice(pipe_fds[0], nullptr, out_fd, nullptr, static_cast<std::size_t>(left), SPLICE_F_MOVE);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            left -= put;
+            moved += put;
+        }
+        if (left > 0)
+            break;
     }
+    const int error = errno;
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    errno = error;
     return moved;
 }
 #endif
@@ -380,7 +400,10 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
             return moved;
         }
     }
-    return copy_mapped(in, in_offset, out, count, read_failed);
+    const std::int64_t spliced = copy_spliced(in_fd, in_offset, out_fd, count, read_failed);
+    if (spliced >= 0)
+        return spliced;
+    return host_copy_buffered(in, in_offset, out, count, read_failed);
 #else
     (void)out_offset;
     return host_copy_buffered(in, in_offset, out, count, read_failed);

@@ -1,0 +1,102 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cmdline.h"
+#include "edit/inplace.h"
+
+namespace {
+
+// A demo of the 13-byte layout: version digit, recording player and
+// present flags; the rest E1M1, skill 3.
+demo demo_of(int digit, int viewer, std::vector<int> present)
+{
+    demo d;
+    const unsigned char header[max_header_size] = {
+        static_cast<unsigned char>(100 + digit), 2, 1, 1, 0, 7, 0, 1, static_cast<unsigned char>(viewer),
+        static_cast<unsigned char>(present[0]), static_cast<unsigned char>(present[1]),
+        static_cast<unsigned char>(present[2]), static_cast<unsigned char>(present[3])};
+    for (int i = 0; i < max_header_size; i++)
+        d.header[i] = header[i];
+    d.layout = &new_layout;
+    for (const int p : present)
+        d.players += p;
+    return d;
+}
+
+// The request as the command line gives it, for the file "d".
+options request(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "tavorin");
+    args.push_back("d");
+    const options o = parse_command_line(static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(o.what, job::edit) << o.message;
+    return o;
+}
+
+struct row {
+    demo d;
+    std::vector<const char*> args;
+    std::string text;
+    int version;  // the new byte 0, -1: unchanged
+    int viewer;   // the new byte 8, -1: unchanged
+    bool changed;
+};
+
+}  // namespace
+
+TEST(ver_viewer, plans_the_bytes_and_the_text_of_the_edit_line)
+{
+    const demo coop = demo_of(9, 0, {1, 1, 0, 0});  // 1.9 by Green, Green and Indigo present
+    const row rows[] = {
+        {coop, {"-ver", "1.6"}, "1.9 \xAF 1.6 ", 106, -1, true},
+        {coop, {"-viewer", "2"}, "Green \xAF Indigo ", -1, 1, true},
+        {coop, {"-ver", "1.6", "-viewer", "2"}, "1.9 \xAF 1.6 \xB3 Green \xAF Indigo ", 106, 1, true},
+        {coop, {"-viewer", "2", "-ver", "1.6"}, "1.9 \xAF 1.6 \xB3 Green \xAF Indigo ", 106, 1, true},
+        {coop, {"-ver", "1.9", "-viewer", "1"}, "", -1, -1, false},
+        {coop, {"-ver", "1.9"}, "", -1, -1, false},
+        {coop, {"-viewer", "1"}, "", -1, -1, false},
+        // the viewpoint is already the one asked for: the bar taken back
+        {coop, {"-ver", "1.6", "-viewer", "1"}, "1.9 \xAF 1.6 \xB3 \b ", 106, -1, true},
+        {coop, {"-viewer", "3"}, "Viewpoint not active - 3 ", -1, -1, false},
+        {coop, {"-ver", "1.6", "-viewer", "3"}, "1.9 \xAF 1.6 \xB3 Viewpoint not active - 3 ", 106, -1, true},
+        {coop, {"-viewer"}, "Green \xAF Indigo ", -1, 1, true},
+        // the cycle: the next present player, wrapping from Red to Green
+        {demo_of(9, 3, {1, 0, 1, 1}), {"-viewer"}, "Red \xAF Green ", -1, 0, true},
+        {demo_of(9, 0, {1, 0, 1, 0}), {"-viewer"}, "Green \xAF Brown ", -1, 2, true},
+        {demo_of(9, 2, {1, 0, 1, 0}), {"-viewer"}, "Brown \xAF Green ", -1, 0, true},
+        {demo_of(9, 0, {1, 0, 0, 0}), {"-viewer"}, "", -1, -1, false},
+        {demo_of(5, 1, {0, 1, 0, 1}), {"-viewer", "4"}, "Indigo \xAF Red ", -1, 3, true},
+        {demo_of(5, 1, {0, 1, 0, 1}), {"-ver", "1.9", "-viewer"}, "1.5 \xAF 1.9 \xB3 Indigo \xAF Red ", 109, 3, true},
+        // a fraction never equals the digit: the byte is written again
+        {demo_of(4, 0, {1, 0, 0, 0}), {"-ver", "1.45"}, "1.4 \xAF 1.4 ", 104, -1, true},
+        {demo_of(4, 0, {1, 0, 0, 0}), {"-ver", "1.4"}, "", -1, -1, false},
+        {demo_of(4, 0, {1, 0, 0, 0}), {"-ver", "1.99"}, "1.4 \xAF 1.9 ", 109, -1, true},
+    };
+    for (const row& r : rows) {
+        std::string trace;
+        for (const char* a : r.args)
+            trace += std::string(" ") + a;
+        SCOPED_TRACE(trace + " on version 1." + std::to_string(r.d.header[0] - 100) + ", player " +
+                     std::to_string(r.d.header[8]));
+        const edit_plan plan = ver_viewer(r.d, request(r.args));
+        EXPECT_EQ(plan.text, r.text);
+        EXPECT_EQ(plan.changed, r.changed);
+        unsigned char expected[9];
+        for (int i = 0; i < 9; i++)
+            expected[i] = r.d.header[i];
+        if (r.version >= 0)
+            expected[0] = static_cast<unsigned char>(r.version);
+        if (r.viewer >= 0)
+            expected[8] = static_cast<unsigned char>(r.viewer);
+        EXPECT_EQ(std::string(plan.bytes, plan.bytes + 9), std::string(expected, expected + 9));
+        // One write covers the bytes that change: from byte 0, or 8, or both.
+        if (r.changed) {
+            EXPECT_EQ(plan.first, r.version >= 0 ? 0 : 8);
+            EXPECT_EQ(plan.last, r.viewer >= 0 ? 8 : 0);
+        } else {
+            EXPECT_GT(plan.first, plan.last);
+        }
+    }
+}
