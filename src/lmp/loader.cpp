@@ -41,9 +41,15 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
                       load_scope scope)
 {
     demo d;
-    const std::int64_t got = file.read_at(d.header, sizeof d.header, 0);
+    // A small demo is read whole in one go; a larger one as its header,
+    // then its tail.
+    const bool at_once = scope == load_scope::whole && status.size <= footer_tail_size + max_header_size;
+    std::string start(static_cast<std::size_t>(at_once ? status.size : max_header_size), '\0');
+    const std::int64_t got = file.read_at(start.data(), start.size(), 0);
     if (got < 0)
         return unreadable(errno);
+    start.resize(static_cast<std::size_t>(got));
+    start.copy(reinterpret_cast<char*>(d.header), sizeof d.header);
     d.layout = got > 0 ? &layout_of(d.header[0]) : &new_layout;
     if (got < d.header_size()) {
         char text[64];
@@ -59,11 +65,16 @@ load_result load_demo(const host_file& file, const file_status& status, std::str
     if (scope == load_scope::whole && status.size > d.header_size()) {
         // The tail: where the demo's last byte and any footer stand.
         const std::int64_t from = footer_tail_offset(status.size, d.header_size());
-        std::string tail(static_cast<std::size_t>(status.size - from), '\0');
-        const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
-        if (read < 0)
-            return unreadable(errno);
-        tail.resize(static_cast<std::size_t>(read));
+        std::string tail;
+        if (at_once) {
+            tail = start.substr(std::min(static_cast<std::size_t>(from), start.size()));
+        } else {
+            tail.resize(static_cast<std::size_t>(status.size - from));
+            const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
+            if (read < 0)
+                return unreadable(errno);
+            tail.resize(static_cast<std::size_t>(read));
+        }
         // With a footer, the demo ends right after the end marker before it.
         if (const auto f = find_footer(tail, from, d.header_size(), tic_size, status.size)) {
             d.end = f->offset;

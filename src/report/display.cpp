@@ -1,9 +1,32 @@
-// The information report of a loaded demo.
+// The information report of a loaded demo. The lines are put together in
+// memory and written at once: a listing of thousands of demos spends its
+// time here.
 #include <cstdio>
+#include <string>
 
 #include "report/report.h"
 
 namespace {
+
+// One report line: its label, already padded to the colon, and its text.
+struct report_text {
+    std::string text;
+
+    report_text& line(const char* label, const std::string& value = std::string())
+    {
+        text += label;
+        text += value.empty() ? ":" : ": ";  // an empty field has no blank after its colon
+        text += value;
+        text += '\n';
+        return *this;
+    }
+    report_text& line(const char* label, const char* value) { return line(label, std::string(value)); }
+};
+
+std::string number_and_name(int n, const char* name)
+{
+    return std::to_string(n) + ", " + name;
+}
 
 const char* yes_no(int flag)
 {
@@ -12,53 +35,65 @@ const char* yes_no(int flag)
 
 // Episode 1 is shared by the 32-map game and the first episode of the
 // four-episode game: maps 1 to 9 name both.
-void episode_and_map(int e, int m)
+void episode_and_map(report_text& r, int e, int m)
 {
     if (e >= 2) {
-        std::printf("Episode       : %d, %s\n", e, episode[e]);
-        std::printf("Map           : %d, %s\n", m, lev[9 * (e - 1) + (m - 1)]);
+        r.line("Episode       ", number_and_name(e, episode[e]));
+        r.line("Map           ", number_and_name(m, lev[9 * (e - 1) + (m - 1)]));
     } else if (m >= 10) {
-        std::printf("Episode       : %d, %s\n", e, episode[0]);
-        std::printf("Map           : %d, %s\n", m, lev2[m - 1]);
+        r.line("Episode       ", number_and_name(e, episode[0]));
+        r.line("Map           ", number_and_name(m, lev2[m - 1]));
     } else {
-        std::printf("Episode       : %d, %s / %s\n", e, episode[0], episode[1]);
-        std::printf("Map           : %d, %s / %s\n", m, lev2[m - 1], lev[m - 1]);
+        r.line("Episode       ", number_and_name(e, episode[0]) + " / " + episode[1]);
+        r.line("Map           ", number_and_name(m, lev2[m - 1]) + " / " + lev[m - 1]);
     }
 }
 
-void new_header_lines(const demo& d)
+void new_header_lines(report_text& r, const demo& d)
 {
     const int version = d.field(&header_layout::version);
     const int level = d.field(&header_layout::skill);
     const int play_mode = d.field(&header_layout::mode);
-    std::printf("LMP Version   : 1.%d\n", version - 100);
-    std::printf("Skill Level   : %d, %s\n", level + 1, skill[level]);
-    episode_and_map(d.field(&header_layout::episode), d.field(&header_layout::map));
-    if (play_mode == 0 && d.players == 1)
-        std::printf("Play Mode     : Single\n");
-    else
-        std::printf("Play Mode     : %s\n", mode[play_mode]);
-    std::printf("-respawn      : %s\n", yes_no(d.field(&header_layout::respawn)));
-    std::printf("-fast         : %s\n", yes_no(d.field(&header_layout::fast)));
-    std::printf("-nomonsters   : %s\n", yes_no(d.field(&header_layout::nomonsters)));
-    std::printf("Recorded by   : %s\n", player[d.field(&header_layout::viewer)]);
+    r.line("LMP Version   ", "1." + std::to_string(version - 100));
+    r.line("Skill Level   ", number_and_name(level + 1, skill[level]));
+    episode_and_map(r, d.field(&header_layout::episode), d.field(&header_layout::map));
+    r.line("Play Mode     ", play_mode == 0 && d.players == 1 ? "Single" : mode[play_mode]);
+    r.line("-respawn      ", yes_no(d.field(&header_layout::respawn)));
+    r.line("-fast         ", yes_no(d.field(&header_layout::fast)));
+    r.line("-nomonsters   ", yes_no(d.field(&header_layout::nomonsters)));
+    r.line("Recorded by   ", player[d.field(&header_layout::viewer)]);
 }
 
 // The old header has no version, play mode, flags or viewpoint.
-void old_header_lines(const demo& d)
+void old_header_lines(report_text& r, const demo& d)
 {
     const int level = d.field(&header_layout::skill);
     const int e = d.field(&header_layout::episode);
     const int m = d.field(&header_layout::map);
-    std::printf("LMP Version   :\n");
-    std::printf("Skill Level   : %d, %s\n", level + 1, skill[level]);
-    std::printf("Episode       : %d, %s\n", e, episode[e]);
-    std::printf("Map           : %d, %s\n", m, lev[9 * (e - 1) + (m - 1)]);
-    std::printf("Play Mode     :\n");
-    std::printf("-respawn      :\n");
-    std::printf("-fast         :\n");
-    std::printf("-nomonsters   :\n");
-    std::printf("Recorded by   :\n");
+    r.line("LMP Version   ");
+    r.line("Skill Level   ", number_and_name(level + 1, skill[level]));
+    r.line("Episode       ", number_and_name(e, episode[e]));
+    r.line("Map           ", number_and_name(m, lev[9 * (e - 1) + (m - 1)]));
+    r.line("Play Mode     ").line("-respawn      ").line("-fast         ").line("-nomonsters   ");
+    r.line("Recorded by   ");
+}
+
+// A real count as %.0f or %.2f prints it.
+std::string real_text(const char* format, double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string tics_text(const demo& d)
+{
+    if (d.missing != 0)
+        return real_text("%.2f", d.tick) + " <- file missing " + std::to_string(d.missing) + " byte(s).";
+    // A whole count prints as its digits.
+    if (d.tick >= 0 && d.tick < 1e15)
+        return std::to_string(static_cast<long long>(d.tick));
+    return real_text("%.0f", d.tick);
 }
 
 }  // namespace
@@ -78,17 +113,17 @@ std::string present_players(const demo& d)
 
 void display(const demo& d, std::string_view shown)
 {
-    std::printf("LMP file      : %.*s\n", static_cast<int>(shown.size()), shown.data());
+    report_text r;
+    r.text.reserve(1024);
+    r.line("LMP file      ", std::string(shown));
     if (d.is_new())
-        new_header_lines(d);
+        new_header_lines(r, d);
     else
-        old_header_lines(d);
-    std::printf("Active Player : %s\n", present_players(d).c_str());
-    if (d.missing == 0)
-        std::printf("Game Tics     : %.0f\n", d.tick);
-    else
-        std::printf("Game Tics     : %.2f <- file missing %d byte(s).\n", d.tick, d.missing);
-    std::printf("Duration      : %s\n", tick_to_time(d.tick).c_str());
+        old_header_lines(r, d);
+    r.line("Active Player ", present_players(d));
+    r.line("Game Tics     ", tics_text(d));
+    r.line("Duration      ", tick_to_time(d.tick));
     if (!d.footer.empty())
-        std::fputs(footer_report(d.footer, d.footer_layout).c_str(), stdout);
+        r.text += footer_report(d.footer, d.footer_layout);
+    std::fwrite(r.text.data(), 1, r.text.size(), stdout);
 }
