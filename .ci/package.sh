@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Install and packages: `cmake --install` of the native build, the manual
-# page rendered, the .deb built, installed and run, then removed again.
+# page rendered, the .deb built, checked by lintian, installed and run, then
+# removed again.
 # Build folder: build-pkg. (.ci/windows.sh makes the .zip of build-win.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ if ! grep -q 'packaging.cmake' CMakeLists.txt; then
 fi
 
 . .ci/install.sh
-install_missing cmake g++ libgtest-dev man-db groff-base
+install_missing cmake g++ libgtest-dev man-db groff-base lintian
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-package.XXXXXX")
 installed=""
@@ -38,7 +39,11 @@ cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release
 cmake --build build-pkg -j"$jobs"
 cmake --install build-pkg --prefix "$scratch/usr" >/dev/null
 test -x "$scratch/usr/bin/tavorin"
-test -f "$scratch/usr/share/man/man1/tavorin.1"
+test -f "$scratch/usr/share/man/man1/tavorin.1.gz"
+test -f "$scratch/usr/share/doc/tavorin/copyright"
+test -f "$scratch/usr/share/doc/tavorin/changelog.gz"
+# Compressed as Debian does: no file name or time stamp in the gzip header.
+cmp <(gzip -9n <man/tavorin.1) "$scratch/usr/share/man/man1/tavorin.1.gz"
 "$scratch/usr/bin/tavorin" 'examples/*.lmp' >/dev/null
 
 echo "== package: .deb"
@@ -48,7 +53,12 @@ deb=$(ls build-pkg/packages/tavorin_*.deb)
 dpkg-deb --field "$deb" Package Version Architecture Depends
 dpkg-deb --contents "$deb" >"$scratch/contents.txt"
 grep -q '\./usr/bin/tavorin$' "$scratch/contents.txt"
-grep -q '\./usr/share/man/man1/tavorin\.1$' "$scratch/contents.txt"
+grep -q '\./usr/share/man/man1/tavorin\.1\.gz$' "$scratch/contents.txt"
+grep -q '\./usr/share/doc/tavorin/copyright$' "$scratch/contents.txt"
+
+echo "== package: lintian"
+# Errors fail the step; warnings and the rest are shown.
+lintian --fail-on error --display-info "$deb"
 
 if [ "$(id -u)" = 0 ]; then
   dpkg -i "$deb" >/dev/null

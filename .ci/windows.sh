@@ -98,11 +98,12 @@ fi
 # the 259-character name limit, no exact text for a size-limit failure).
 export TAVORIN_HOST=windows
 echo "== windows: unit tests under Wine"
-"${wine_run[@]}" ctest --test-dir build-win -j"$jobs" --output-on-failure
+"${wine_run[@]}" ctest --test-dir build-win -j"$jobs" --output-on-failure --no-tests=error --timeout 600
 
 echo "== windows: end-to-end tests against tavorin.exe under Wine"
 TAVORIN_CMD="wine $root/build-win/tavorin.exe" \
-  "${wine_run[@]}" ctest --test-dir build-pkg -j"$jobs" --output-on-failure -R '^e2e\.'
+  "${wine_run[@]}" ctest --test-dir build-pkg -j"$jobs" --output-on-failure --no-tests=error --timeout 600 \
+  -R '^e2e\.'
 
 echo "== windows: the .zip"
 (cd build-win && cpack -G ZIP >/dev/null)
@@ -113,5 +114,12 @@ chmod -R a+rX "$scratch/unzipped"
 exe=$(ls "$scratch"/unzipped/*/bin/tavorin.exe)
 "${wine_run[@]}" wine "$exe" -help >"$scratch/usage.txt"
 grep -q '^Usage : Tavorin' "$scratch/usage.txt"
+# The packed .exe has its manifest: a Greek name, which the Western code
+# pages lack, is found and opened (Wine honours the UTF-8 code page).
+mkdir "$scratch/names"
+cp examples/demo1.lmp "$scratch/names/Ωx.lmp"
+chmod -R a+rwX "$scratch/names"
+(cd "$scratch/names" && "${wine_run[@]}" wine "$exe" '*.lmp' >listing.txt)
+grep -q '^LMP file      : Ωx\.lmp$' "$scratch/names/listing.txt"
 echo "== windows: $zip runs"
 echo "== windows: done in $(($(date +%s) - start)) s"

@@ -2,6 +2,9 @@
 """Write the small example demos of this folder, byte by byte.
 
     python3 make_examples.py [folder]     (default: the folder of this script)
+    python3 make_examples.py --check [folder]
+                                          exit 1 unless every demo there has
+                                          exactly the bytes made here
 
 demo1.lmp    13-byte header, version 1.9, one player (Green), MAP01 of the
              32-map game, skill 4, 2100 tics (one minute)
@@ -12,9 +15,12 @@ coop4.lmp    13-byte header, version 1.9, four players in cooperative play,
 partial.lmp  13-byte header, one player, 2100 whole tics and half of one more:
              the last tic record lacks 2 bytes
 invalid.lmp  13-byte header with episode 5, which no game has: rejected
+heretic.lmp  Heretic demo: 7-byte header, one player, E1M1, skill 3, 1050
+             tics (30 seconds) of 6-byte inputs; read it with -heretic
 
-The tic records hold plausible input (forward, side, turn, buttons) and never
-the byte 128, which only the end marker holds.
+The tic records hold plausible input (forward, side, turn, buttons, and for
+Heretic looking/flying and artifact) and never the byte 128, which only the
+end marker holds.
 """
 import os
 import sys
@@ -42,12 +48,19 @@ def tic(t, p):
     return bytes([forward, side, turn & 0xFF, buttons])
 
 
-def tics(count, players):
+def heretic_tic(t, p):
+    """One player's 6-byte Heretic input in tic t: DOOM's four bytes, then
+    look up or down now and then, and no artifact."""
+    look = (0, 1, 0, 2)[(t // 105 + p) % 4]
+    return tic(t, p) + bytes([look, 0])
+
+
+def tics(count, players, input_=tic):
     present = [p for p in range(4) if players[p] == 1]
     out = bytearray()
     for t in range(count):
         for p in present:
-            out += tic(t, p)
+            out += input_(t, p)
     assert END_MARKER not in out
     return bytes(out)
 
@@ -65,13 +78,32 @@ def examples():
     yield "partial.lmp", header13(skill=3) + tics(2100, solo) + \
         tics(2101, solo)[-4:-2] + bytes([END_MARKER])
     yield "invalid.lmp", header13(episode=5) + tics(35, solo) + bytes([END_MARKER])
+    yield "heretic.lmp", header7(skill=2, episode=1, map_=1, players=solo) + \
+        tics(1050, solo, heretic_tic) + bytes([END_MARKER])
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    if check:
+        args = args[1:]
+    folder = args[0] if args else os.path.dirname(os.path.abspath(__file__))
+    stale = []
     for name, data in examples():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+        path = os.path.join(folder, name)
+        if check:
+            try:
+                with open(path, "rb") as f:
+                    if f.read() != data:
+                        stale.append(name)
+            except FileNotFoundError:
+                stale.append(name)
+        else:
+            with open(path, "wb") as f:
+                f.write(data)
+    if stale:
+        print("not as make_examples.py makes them:", " ".join(stale))
+        sys.exit(1)
 
 
 if __name__ == "__main__":
