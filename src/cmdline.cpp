@@ -66,7 +66,8 @@ std::string message_of(const char* format, const std::string& value)
 
 bool take_name(walk& w, const char* arg, std::string& dst)
 {
-    if (auto name = process_ext(arg, host_max_path())) {
+    auto name = process_ext(arg, std::string::npos);
+    if (name && host_name_length(*name) <= host_max_path()) {
         dst = std::move(*name);
         return true;
     }

@@ -73,8 +73,10 @@ private:
 // as one of them), and the signals of an interrupted job caught.
 void host_start();
 
-// The longest file name, in bytes, that the host can open.
+// The longest file name that the host can open, counted as the host counts
+// a name: bytes on POSIX, UTF-16 units on Windows.
 std::size_t host_max_path();
+std::size_t host_name_length(const std::string& name);
 
 // The files a pattern matches: the folder part of the pattern (up to and
 // including its last separator, empty when it has none) and the bare names

@@ -300,6 +300,11 @@ std::size_t host_max_path()
     return PATH_MAX - 1;
 }
 
+std::size_t host_name_length(const std::string& name)
+{
+    return name.size();
+}
+
 std::string host_dir_part(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

@@ -342,9 +342,56 @@ void host_start()
     SetConsoleCtrlHandler(end_by_console, TRUE);
 }
 
+// Windows 10 and later take longer names where the system allows them and
+// the program's manifest asks for them.
+static bool long_paths_enabled()
+{
+    using query = BOOLEAN(WINAPI*)();
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto enabled =
+        ntdll != nullptr ? reinterpret_cast<query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlAreLongPathsEnabled")))
+                         : nullptr;
+    return enabled != nullptr && enabled();
+}
+
 std::size_t host_max_path()
 {
-    return MAX_PATH - 1;
+    return long_paths_enabled() ? 32767 - 1 : MAX_PATH - 1;
+}
+
+// The system counts a name in UTF-16 units: a name in the ANSI code page
+// (UTF-8, by the manifest) may hold more bytes than that.
+std::size_t host_name_length(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    return units > 0 ? static_cast<std::size_t>(units) : name.size();
+}
+
+// A name as the ANSI calls take it; empty when the code page cannot hold it.
+static std::string ansi_of(const wchar_t* wide)
+{
+    BOOL lossy = FALSE;
+    const bool utf8 = GetACP() == CP_UTF8;  // WideCharToMultiByte takes no lossy flag for UTF-8
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    if (n <= 0 || lossy)
+        return std::string();
+    std::string name(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, &name[0], n, nullptr, utf8 ? nullptr : &lossy);
+    name.resize(static_cast<std::size_t>(n - 1));
+    return lossy ? std::string() : name;
+}
+
+static std::wstring wide_of(const std::string& name)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &wide[0], n);
+    wide.resize(static_cast<std::size_t>(n - 1));
+    return wide;
 }
 
 std::string host_dir_part(const std::string& path)
@@ -360,17 +407,19 @@ found_files host_find_files(const std::string& pattern)
     found_files found;
     found.dir = host_dir_part(pattern);
     const std::string last = pattern.substr(found.dir.size());
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA((found.dir + "*").c_str(), &entry);
+    // The wide calls: an ANSI entry holds only MAX_PATH bytes of a name.
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide_of(found.dir + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     find_closer closer{search};
     std::vector<std::string> entries;
     do {
-        if (is_normal_file(entry.dwFileAttributes) && name_matches(last, entry.cFileName) &&
-            !is_device(found.dir + entry.cFileName))
-            entries.emplace_back(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
+        const std::string name = ansi_of(entry.cFileName);
+        if (!name.empty() && is_normal_file(entry.dwFileAttributes) && name_matches(last, name) &&
+            !is_device(found.dir + name))
+            entries.push_back(name);
+    } while (FindNextFileW(search, &entry));
     found.names = pick_matches(last, std::move(entries));
     return found;
 }
