@@ -8,24 +8,39 @@
 
 namespace {
 
-// One report line: its label, already padded to the colon, and its text.
+// The report's text, a line at a time: its label, padded to the colon,
+// then its parts.
 struct report_text {
     std::string text;
 
-    report_text& line(const char* label, const std::string& value = std::string())
+    report_text& line(const char* label)
     {
         text += label;
-        text += value.empty() ? ":" : ": ";  // an empty field has no blank after its colon
+        text += ':';
+        return *this;
+    }
+    // The first part follows the colon after a blank; an empty field has
+    // no blank after its colon.
+    report_text& part(std::string_view value)
+    {
+        if (text.back() == ':')
+            text += ' ';
         text += value;
+        return *this;
+    }
+    report_text& number(long long n) { return part(std::to_string(n)); }
+    report_text& end()
+    {
         text += '\n';
         return *this;
     }
-    report_text& line(const char* label, const char* value) { return line(label, std::string(value)); }
+    report_text& line(const char* label, std::string_view value) { return line(label).part(value).end(); }
 };
 
-std::string number_and_name(int n, const char* name)
+// "3, Hurt me plenty": a value and its name.
+void number_and_name(report_text& r, const char* label, int n, const char* name)
 {
-    return std::to_string(n) + ", " + name;
+    r.line(label).number(n).part(", ").part(name).end();
 }
 
 const char* yes_no(int flag)
@@ -38,14 +53,14 @@ const char* yes_no(int flag)
 void episode_and_map(report_text& r, int e, int m)
 {
     if (e >= 2) {
-        r.line("Episode       ", number_and_name(e, episode[e]));
-        r.line("Map           ", number_and_name(m, lev[9 * (e - 1) + (m - 1)]));
+        number_and_name(r, "Episode       ", e, episode[e]);
+        number_and_name(r, "Map           ", m, lev[9 * (e - 1) + (m - 1)]);
     } else if (m >= 10) {
-        r.line("Episode       ", number_and_name(e, episode[0]));
-        r.line("Map           ", number_and_name(m, lev2[m - 1]));
+        number_and_name(r, "Episode       ", e, episode[0]);
+        number_and_name(r, "Map           ", m, lev2[m - 1]);
     } else {
-        r.line("Episode       ", number_and_name(e, episode[0]) + " / " + episode[1]);
-        r.line("Map           ", number_and_name(m, lev2[m - 1]) + " / " + lev[m - 1]);
+        r.line("Episode       ").number(e).part(", ").part(episode[0]).part(" / ").part(episode[1]).end();
+        r.line("Map           ").number(m).part(", ").part(lev2[m - 1]).part(" / ").part(lev[m - 1]).end();
     }
 }
 
@@ -54,8 +69,8 @@ void new_header_lines(report_text& r, const demo& d)
     const int version = d.field(&header_layout::version);
     const int level = d.field(&header_layout::skill);
     const int play_mode = d.field(&header_layout::mode);
-    r.line("LMP Version   ", "1." + std::to_string(version - 100));
-    r.line("Skill Level   ", number_and_name(level + 1, skill[level]));
+    r.line("LMP Version   ").part("1.").number(version - 100).end();
+    number_and_name(r, "Skill Level   ", level + 1, skill[level]);
     episode_and_map(r, d.field(&header_layout::episode), d.field(&header_layout::map));
     r.line("Play Mode     ", play_mode == 0 && d.players == 1 ? "Single" : mode[play_mode]);
     r.line("-respawn      ", yes_no(d.field(&header_layout::respawn)));
@@ -70,12 +85,12 @@ void old_header_lines(report_text& r, const demo& d)
     const int level = d.field(&header_layout::skill);
     const int e = d.field(&header_layout::episode);
     const int m = d.field(&header_layout::map);
-    r.line("LMP Version   ");
-    r.line("Skill Level   ", number_and_name(level + 1, skill[level]));
-    r.line("Episode       ", number_and_name(e, episode[e]));
-    r.line("Map           ", number_and_name(m, lev[9 * (e - 1) + (m - 1)]));
-    r.line("Play Mode     ").line("-respawn      ").line("-fast         ").line("-nomonsters   ");
-    r.line("Recorded by   ");
+    r.line("LMP Version   ").end();
+    number_and_name(r, "Skill Level   ", level + 1, skill[level]);
+    number_and_name(r, "Episode       ", e, episode[e]);
+    number_and_name(r, "Map           ", m, lev[9 * (e - 1) + (m - 1)]);
+    r.line("Play Mode     ").end().line("-respawn      ").end().line("-fast         ").end();
+    r.line("-nomonsters   ").end().line("Recorded by   ").end();
 }
 
 // A real count as %.0f or %.2f prints it.
@@ -86,14 +101,16 @@ std::string real_text(const char* format, double value)
     return text;
 }
 
-std::string tics_text(const demo& d)
+void game_tics(report_text& r, const demo& d)
 {
+    r.line("Game Tics     ");
     if (d.missing != 0)
-        return real_text("%.2f", d.tick) + " <- file missing " + std::to_string(d.missing) + " byte(s).";
-    // A whole count prints as its digits.
-    if (d.tick >= 0 && d.tick < 1e15)
-        return std::to_string(static_cast<long long>(d.tick));
-    return real_text("%.0f", d.tick);
+        r.part(real_text("%.2f", d.tick)).part(" <- file missing ").number(d.missing).part(" byte(s).");
+    else if (d.tick >= 0 && d.tick < 1e15)
+        r.number(static_cast<long long>(d.tick));  // a whole count prints as its digits
+    else
+        r.part(real_text("%.0f", d.tick));
+    r.end();
 }
 
 }  // namespace
@@ -115,13 +132,13 @@ void display(const demo& d, std::string_view shown)
 {
     report_text r;
     r.text.reserve(1024);
-    r.line("LMP file      ", std::string(shown));
+    r.line("LMP file      ", shown);
     if (d.is_new())
         new_header_lines(r, d);
     else
         old_header_lines(r, d);
     r.line("Active Player ", present_players(d));
-    r.line("Game Tics     ", tics_text(d));
+    game_tics(r, d);
     r.line("Duration      ", tick_to_time(d.tick));
     if (!d.footer.empty())
         r.text += footer_report(d.footer, d.footer_layout);

@@ -1,7 +1,6 @@
 // The duration text of a tic count: HH:MM:SS, rounded up to whole seconds.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "report/report.h"
 
@@ -21,11 +20,29 @@ static std::int64_t seconds_of(double tics)
     return s < 0 ? 0 : s;
 }
 
+// Two digits, or more for the hours.
+static void put_number(std::string& out, std::int64_t n)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    if (count < 2)
+        digits[count++] = '0';
+    while (count > 0)
+        out += digits[--count];
+}
+
 std::string tick_to_time(double tics)
 {
     const std::int64_t s = seconds_of(tics);
-    char out[32];
-    std::snprintf(out, sizeof out, "%02lld:%02d:%02d", static_cast<long long>(s / 3600),
-                  static_cast<int>(s % 3600 / 60), static_cast<int>(s % 60));
+    std::string out;
+    put_number(out, s / 3600);
+    out += ':';
+    put_number(out, s % 3600 / 60);
+    out += ':';
+    put_number(out, s % 60);
     return out;
 }
