@@ -20,11 +20,14 @@ int next_present_player(const demo& d, int r)
     return t;
 }
 
-std::string text_of(const char* format, int a, int b = 0)
+// The code page 437 bytes of the edit line.
+const char guillemet[] = " \xAF ";   // between an old and a new value
+const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
+
+// "1.9": a version digit as the line shows it.
+std::string version_text(int digit)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
+    return std::string("1.") + std::to_string(digit);
 }
 
 void set_byte(edit_plan& plan, int offset, int value)
@@ -95,21 +98,21 @@ edit_plan ver_viewer(const demo& d, const options& o)
 
     if (o.version != 0 && o.version != old_digit) {
         const int digit = version_digit(o.version);
-        plan.text += text_of("1.%d %c ", old_digit, 175) + text_of("1.%d", digit);
+        plan.text += version_text(old_digit) + guillemet + version_text(digit);
         set_byte(plan, new_layout.version, digit + 100);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)
-            plan.text += text_of(" %c ", 179);
+            plan.text += bar;
         const int t = o.viewer == viewer_request::cycle ? next_present_player(d, r) : o.viewer_player;
         if (t == r) {
             if (plan.changed)
                 plan.text += '\b';
         } else if (!d.present(t)) {
-            plan.text += text_of("Viewpoint not active - %d ", t + 1);
+            plan.text += "Viewpoint not active - " + std::to_string(t + 1) + " ";
             return plan;
         } else {
-            plan.text += std::string(player[r]) + text_of(" %c ", 175) + player[t];
+            plan.text += std::string(player[r]) + guillemet + player[t];
             set_byte(plan, new_layout.viewer, t);
         }
     }
