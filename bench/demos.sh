@@ -1,5 +1,15 @@
-# The benchmark's demos, built byte by byte; sourced by run.sh and syscalls.sh.
+# The benchmark's demos, built byte by byte, and the set-up both scripts
+# share; sourced by run.sh and syscalls.sh, which define die first.
 # Expects LC_ALL=C, so that a character is one byte.
+
+# enter_scratch name: a new folder in $TMPDIR as $tmp, removed at the end,
+# made the current folder
+enter_scratch() {
+	tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-$1.XXXXXX") || die "cannot make a temporary folder"
+	trap 'rm -rf "$tmp"' EXIT
+	trap 'exit 130' INT TERM
+	cd "$tmp" || die "cannot enter $tmp"
+}
 
 new_header='\155\002\001\001\000\000\000\000\000\001\001\001\001' # v1.9, four players
 old_header='\002\001\001\001\001\001\001'                         # 7-byte header, four players

@@ -32,10 +32,7 @@ case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1"
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-bench.XXXXXX") || die "cannot make a temporary folder"
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-cd "$tmp" || die "cannot enter $tmp"
+enter_scratch bench
 free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
 [ "${free_kib:-0}" -ge $((4 * 1024 * 1024)) ] ||
 	die "needs 4 GiB free in ${TMPDIR:-/tmp} (set TMPDIR to a folder on a larger disk)"

@@ -24,10 +24,7 @@ strace -o /dev/null true 2>/dev/null || die "needs strace: apt-get install strac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-syscalls.XXXXXX") || die "cannot make a temporary folder"
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-cd "$tmp" || die "cannot enter $tmp"
+enter_scratch syscalls
 
 echo "making test data in $tmp ..."
 make_folder many 10000 && mkdir one && cp many/d000000.lmp one/ ||

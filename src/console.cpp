@@ -23,16 +23,9 @@ int finish_console(int code)
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout))
         return code;
-    // A failed flush leaves its error in errno; an earlier one, whose
-    // output is gone, is written again to learn what it was.
-    int error = errno;
-    if (flushed || error == 0) {
-        std::clearerr(stdout);
-        errno = 0;
-        if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
-            error = errno;
-    }
-    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+    // An earlier failure whose error is gone reads as an I/O error.
+    const int error = !flushed && errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error));
     std::fflush(stderr);
     return 3;
 }

@@ -16,10 +16,10 @@ int listing(const options& o)
     bool first = true;
     for (const std::string& name : found.names) {
         const std::string shown = all_lower(name);
-        const host_file file = host_open_read(found.dir + name);
         file_status status;
+        const host_file file = open_demo(found.dir + name, open_mode::read, status);
         load_result result;
-        const bool opened = file.is_open() && file.status(status) && status.regular;
+        const bool opened = file.is_open();
         if (opened)
             result = load_demo(file, status, name, o.tic_size);
         if (!opened || result.outcome == load_outcome::unreadable) {

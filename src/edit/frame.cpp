@@ -7,9 +7,9 @@
 
 int load_in(const std::string& name, int tic_size, demo_in& in)
 {
-    in.file = host_open_read(name);
     file_status status;
-    if (!in.file.is_open() || !in.file.status(status) || !status.regular) {
+    in.file = open_demo(name, open_mode::read, status);
+    if (!in.file.is_open()) {
         std::printf("Cannot open In.LMP - \"%s\"\n", name.c_str());
         return 3;
     }

@@ -43,10 +43,10 @@ bool edit_one(const std::string& path, const std::string& found, const options& 
 {
     const std::string shown = all_lower(found);
     std::printf("%c %s : ", 254, shown.c_str());
-    host_file file = host_open_update(path);
     file_status status;
+    host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
-    const bool opened = file.is_open() && file.status(status) && status.regular && !status.read_only;
+    const bool opened = file.is_open() && !status.read_only;
     load_result result;
     if (opened)
         result = load_demo(file, status, found, o.tic_size, load_scope::header);

@@ -134,10 +134,8 @@ bool demo_out::copy_from(const host_file& in, std::int64_t offset, std::int64_t 
     while (count > 0 && !failed() && count < static_cast<std::int64_t>(block_size)) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, room()));
         const std::int64_t got = in.read_at(buffer_.get() + held_, n, offset);
-        if (got < 0)
-            return fail(read_failed, errno);
-        if (got == 0)
-            return true;
+        if (got <= 0)  // an error, or In ended before the bytes it held when loaded
+            return fail(read_failed, got < 0 ? errno : EIO);
         hold(static_cast<std::size_t>(got));
         offset += got;
         count -= got;

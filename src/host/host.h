@@ -94,8 +94,9 @@ std::string host_dir_part(const std::string& path);
 // checks status().regular. An invalid handle (errno set) on failure.
 host_file host_open_read(const std::string& path);
 
-// Open an existing file for reading and update. A read-only file fails
-// with EACCES, whoever runs the program.
+// Open an existing file for reading and update, never blocking on a FIFO.
+// The system may open a read-only file for the super-user: the caller
+// checks status().read_only.
 host_file host_open_update(const std::string& path);
 
 // What a name stands for before Out is written there.

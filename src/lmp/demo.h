@@ -32,6 +32,12 @@ struct demo {
     bool present(int p) const { return header[layout->players + p] == 1; }
 };
 
+// Open a demo for reading, or for update, with its status: an invalid file
+// when it cannot be opened or is no regular file (a directory, FIFO,
+// device or socket is never read as a demo).
+enum class open_mode { read, update };
+host_file open_demo(const std::string& path, open_mode mode, file_status& status);
+
 enum class load_outcome { loaded, rejected, unreadable };
 
 struct load_result {

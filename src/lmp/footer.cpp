@@ -1,11 +1,12 @@
 // The footer after a demo's end marker: finding it and reporting it.
-#include "footer.h"
+#include "lmp/footer.h"
+
+#include "lmp/format.h"
 
 #include <vector>
 
 namespace {
 
-constexpr unsigned char end_byte = 128;
 constexpr std::int64_t pwad_header_size = 12;
 constexpr std::int64_t entry_size = 16;
 
@@ -165,11 +166,11 @@ std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail
         m += (low - m + step - 1) / step * step;
 
     // A text footer holds no byte 128, so it can only follow the last one.
-    const std::size_t last_end = tail.rfind(static_cast<char>(end_byte));
+    const std::size_t last_end = tail.rfind(static_cast<char>(end_marker));
 
     for (; m <= file_size - 2; m += step) {
         const auto at = static_cast<std::size_t>(m - tail_offset);
-        if (byte_at(tail, at) != end_byte)
+        if (byte_at(tail, at) != end_marker)
             continue;
         const std::string_view rest = tail.substr(at + 1);
         const auto size = static_cast<std::int64_t>(rest.size());

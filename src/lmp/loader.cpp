@@ -1,7 +1,7 @@
 #include "lmp/demo.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "lmp/check.h"
@@ -36,6 +36,14 @@ void count_tics(demo& d)
 }
 
 }  // namespace
+
+host_file open_demo(const std::string& path, open_mode mode, file_status& status)
+{
+    host_file file = mode == open_mode::read ? host_open_read(path) : host_open_update(path);
+    if (file.is_open() && file.status(status) && status.regular)
+        return file;
+    return host_file();
+}
 
 load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size,
                       load_scope scope)

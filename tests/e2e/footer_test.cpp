@@ -4,6 +4,7 @@
 // on that demo and keeps the footer's bytes, and files that only come near
 // a footer behave as if they had none.
 #include "harness.h"
+#include "lib/footer_bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,38 +18,10 @@ namespace {
 const std::string marker = "\x80";
 const mtime in_time = kept_time({1234567890, 123456789});
 
-std::string le32(std::int64_t v)
-{
-    const auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF),
-            static_cast<char>(u >> 16 & 0xFF), static_cast<char>(u >> 24 & 0xFF)};
-}
+using testlib::le32;
+using testlib::pwad;
 
-struct lump_spec {
-    std::string name;
-    std::string data;
-};
-
-// A PWAD: its header, the lumps' data one after another, the directory.
-std::string pwad(const std::vector<lump_spec>& lumps)
-{
-    std::string data, directory;
-    for (const lump_spec& l : lumps) {
-        directory += le32(12 + data.size()) + le32(l.data.size()) + l.name + std::string(8 - l.name.size(), '\0');
-        data += l.data;
-    }
-    return "PWAD" + le32(lumps.size()) + le32(12 + data.size()) + data + directory;
-}
-
-// The footer of a dsda-doom 0.25.6 recording: three lumps with line ends
-// between them.
-const std::string pwad_footer(
-    "PWAD\x03\x00\x00\x00\x8e\x00\x00\x00\n\nTachyeres pteneres\n"
-    "0x0000000000000000-9064804625ddc4979feb194079f29302\x00\x00\x00\x00\n"
-    "dsda-doom 0.25.6\n-iwad \"freedoom2.wad\" -complevel 2 \n"
-    "\x0e\x00\x00\x00J\x00\x00\x00" "FEATURESY\x00\x00\x00\x10\x00\x00\x00PORTNAME"
-    "j\x00\x00\x00#\x00\x00\x00" "CMDLINE\x00",
-    190);
+const std::string& pwad_footer = testlib::dsda_footer;
 const std::string pwad_lines =
     "Footer        : 190 bytes\n"
     "Source port   : dsda-doom 0.25.6\n"
@@ -56,7 +29,7 @@ const std::string pwad_lines =
     "Features      : Tachyeres pteneres\n";
 
 // The footer of a woof 10.5.1 recording.
-const std::string text_footer = "Woof 10.5.1\n-iwad \"freedoom2.wad\" -complevel vanilla -gameversion 1.9\n";
+const std::string& text_footer = testlib::woof_footer;
 const std::string text_lines =
     "Footer        : 70 bytes\n"
     "Source port   : Woof 10.5.1\n"

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,15 +105,15 @@ protected:
         EXPECT_EQ(get_mtime(path("out.lmp")), in_time);
     }
 
-    // Waits (up to 20 seconds) until the program's temporary holds at least
-    // size bytes, then sends sig; false when no temporary grew that far.
-    static bool signal_when_written(const std::string& dir, int pid, long long size, int sig)
+    // Waits (up to 20 seconds) until the file that file() names holds at
+    // least size bytes, then sends sig; false when it never grew that far.
+    static bool signal_when_grown(const std::function<std::string()>& file, int pid, long long size, int sig)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
-            const std::string temp = hidden_name(dir);
+            const std::string name = file();
             struct stat st;
-            if (!temp.empty() && stat((dir + "/" + temp).c_str(), &st) == 0 && st.st_size >= size) {
+            if (!name.empty() && stat(name.c_str(), &st) == 0 && st.st_size >= size) {
                 kill(pid, sig);
                 return true;
             }
@@ -120,6 +121,35 @@ protected:
         }
         kill(pid, SIGKILL);
         return false;
+    }
+
+    // The same for the program's temporary in dir.
+    static bool signal_when_written(const std::string& dir, int pid, long long size, int sig)
+    {
+        return signal_when_grown(
+            [&dir] {
+                const std::string temp = hidden_name(dir);
+                return temp.empty() ? temp : dir + "/" + temp;
+            },
+            pid, size, sig);
+    }
+
+    // A folder full/ in which no new file can be made, holding the earlier
+    // Out, writable. Folder permissions do not hold for root, so as root the
+    // program then runs as the user nobody: how says so.
+    void make_full_folder(run_options& how)
+    {
+        const int nobody = 65534;
+        const bool as_root = geteuid() == 0;
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(path("full").c_str(), 0755), 0);
+        put_older("full/out.lmp");
+        ASSERT_EQ(chmod(path("full/out.lmp").c_str(), 0666), 0);
+        if (as_root) {
+            ASSERT_EQ(chown(path("full/out.lmp").c_str(), nobody, nobody), 0) << std::strerror(errno);
+        }
+        ASSERT_EQ(chmod(path("full").c_str(), 0555), 0);
+        how.uid = as_root ? nobody : -1;
     }
 };
 
@@ -436,21 +466,10 @@ TEST_F(out_safety, FolderWithoutRoomForATemporary)
 {
     if (on_windows())
         GTEST_SKIP() << "POSIX folder permissions and users";
-    const int nobody = 65534;
-    const bool as_root = geteuid() == 0;
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    put("in.lmp", chop_in, in_time);
-    ASSERT_EQ(mkdir(path("full").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(path("empty").c_str(), 0755), 0);
-    put_older("full/out.lmp");
-    ASSERT_EQ(chmod(path("full/out.lmp").c_str(), 0666), 0);
-    if (as_root) {
-        ASSERT_EQ(chown(path("full/out.lmp").c_str(), nobody, nobody), 0) << std::strerror(errno);
-    }
-    ASSERT_EQ(chmod(path("full").c_str(), 0555), 0);
-    ASSERT_EQ(chmod(path("empty").c_str(), 0555), 0);
     run_options how;
-    how.uid = as_root ? nobody : -1;
+    ASSERT_NO_FATAL_FAILURE(make_full_folder(how));
+    put("in.lmp", chop_in, in_time);
+    ASSERT_EQ(mkdir(path("empty").c_str(), 0555), 0);
 
     run_result r = tavorin({"-chop", "1", "in.lmp", "full/out.lmp"}, how);
     EXPECT_EQ(r.code, 0) << ran(r);
@@ -473,36 +492,14 @@ TEST_F(out_safety, SignalDuringADirectWriteLeavesNoIncompleteDemo)
 {
     if (on_windows())
         GTEST_SKIP() << "POSIX signals, folder permissions and users";
-    const int nobody = 65534;
-    const bool as_root = geteuid() == 0;
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    run_options how;
+    ASSERT_NO_FATAL_FAILURE(make_full_folder(how));
     put("small.lmp", small, in_time);
-    ASSERT_EQ(mkdir(path("full").c_str(), 0755), 0);
-    put_older("full/out.lmp");
-    ASSERT_EQ(chmod(path("full/out.lmp").c_str(), 0666), 0);
-    if (as_root) {
-        ASSERT_EQ(chown(path("full/out.lmp").c_str(), nobody, nobody), 0) << std::strerror(errno);
-    }
-    ASSERT_EQ(chmod(path("full").c_str(), 0555), 0);
+    const std::string out = path("full/out.lmp");
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
-        run_options how;
-        how.uid = as_root ? nobody : -1;
-        const std::string out = path("full/out.lmp");
         bool sent = false;
-        how.while_running = [&](int pid) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!sent && std::chrono::steady_clock::now() < until) {
-                struct stat st;
-                if (stat(out.c_str(), &st) == 0 && st.st_size >= (1 << 20)) {
-                    kill(pid, sig);
-                    sent = true;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            if (!sent)
-                kill(pid, SIGKILL);
-        };
+        how.while_running = [&](int pid) { sent = signal_when_grown([&out] { return out; }, pid, 1 << 20, sig); };
         how.stdout_room = static_cast<long long>(progress("small.lmp", "full/out.lmp", "adding 399:57:57").size()) + 3;
         run_result r = tavorin({"-wait", std::to_string(wait_tics), "small.lmp", "full/out.lmp"}, how);
         EXPECT_TRUE(sent) << "Out never grew to 1 MiB";

@@ -4,7 +4,6 @@
 // leaves neither an incomplete Out nor a changed In.
 #include "harness.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,22 +57,6 @@ std::vector<job_case> job_cases()
 
 class write_failure : public temp_dir_test {
 protected:
-    // The names in the folder, hidden ones too, sorted.
-    std::vector<std::string> folder_entries()
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (const dirent* e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     void put_in(const std::string& bytes)
     {
         put("in.lmp", bytes, in_time);
@@ -117,7 +100,7 @@ TEST_F(write_failure, AtEveryOffsetOfOut)
             run_result r = tavorin(c.args, limit);
             expect_failed(r, c, EFBIG);
             EXPECT_FALSE(file_exists(path("out.lmp"))) << "incomplete Out left behind";
-            EXPECT_EQ(folder_entries(), (std::vector<std::string>{"in.lmp"})) << "a temporary left behind";
+            EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp"})) << "a temporary left behind";
             expect_in_kept(c.in);
             std::remove(path("out.lmp").c_str());
         }
@@ -150,7 +133,7 @@ TEST_F(write_failure, EarlierOutIsUntouched)
             expect_failed(r, c, EFBIG);
             EXPECT_EQ(read_file(path("out.lmp")), older);
             EXPECT_TRUE(get_mtime(path("out.lmp")) == older_time);
-            EXPECT_EQ(folder_entries(), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+            EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
             expect_in_kept(c.in);
         }
     }

@@ -5,6 +5,7 @@
 // TAVORIN_PROPS_CASES try others).
 #include "demo_gen.h"
 #include "lib/fixture.h"
+#include "lib/footer_bytes.h"
 
 #include <cstdio>
 #include <string>
@@ -350,13 +351,6 @@ TEST_F(invariants, in_place_edit_writes_at_most_bytes_0_and_8)
 
 namespace {
 
-std::string le32(int v)
-{
-    const auto u = static_cast<unsigned>(v);
-    return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF), static_cast<char>(u >> 16 & 0xFF),
-            static_cast<char>(u >> 24 & 0xFF)};
-}
-
 // Printable text of up to max bytes, blanks included.
 std::string random_text(random_source& random, int max)
 {
@@ -378,11 +372,10 @@ std::string random_footer(random_source& random)
             const std::string name = names[random.below(5)];
             const std::string body = random_text(random, 40);
             data += "\n";
-            directory += le32(12 + static_cast<int>(data.size())) + le32(static_cast<int>(body.size())) + name +
-                         std::string(8 - name.size(), '\0');
+            directory += testlib::pwad_entry(12 + static_cast<int>(data.size()), static_cast<int>(body.size()), name);
             data += body;
         }
-        return "PWAD" + le32(count) + le32(12 + static_cast<int>(data.size())) + data + directory;
+        return "PWAD" + testlib::le32(count) + testlib::le32(12 + static_cast<int>(data.size())) + data + directory;
     }
     const std::string end = random.one_in(2) ? "\r\n" : "\n";
     std::string text = random_text(random, 20) + end + "-iwad " + random_text(random, 30) + end;

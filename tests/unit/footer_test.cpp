@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/footer_bytes.h"
 #include "lmp/footer.h"
 
 namespace {
@@ -14,46 +15,12 @@ const std::string marker = "\x80";
 const std::string header13("\x6d\x03\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
 const std::string header7("\x02\x01\x03\x01\x00\x00\x00", 7);
 
-std::string le32(std::int64_t v)
-{
-    const auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8 & 0xFF),
-            static_cast<char>(u >> 16 & 0xFF), static_cast<char>(u >> 24 & 0xFF)};
-}
+using testlib::le32;
+using testlib::pwad;
+using testlib::pwad_entry;
 
-std::string entry(std::int64_t offset, std::int64_t size, const std::string& name)
-{
-    return le32(offset) + le32(size) + name + std::string(8 - name.size(), '\0');
-}
-
-struct lump_spec {
-    std::string name;
-    std::string data;
-};
-
-// A PWAD: its header, the lumps' data one after another, the directory.
-std::string pwad(const std::vector<lump_spec>& lumps)
-{
-    std::string data, directory;
-    for (const lump_spec& l : lumps) {
-        directory += entry(12 + data.size(), l.data.size(), l.name);
-        data += l.data;
-    }
-    return "PWAD" + le32(lumps.size()) + le32(12 + data.size()) + data + directory;
-}
-
-// The footer dsda-doom 0.25.6 wrote on a recording of Freedoom's MAP01
-// (its three lumps, with line ends between them).
-const std::string dsda_footer(
-    "PWAD\x03\x00\x00\x00\x8e\x00\x00\x00\n\nTachyeres pteneres\n"
-    "0x0000000000000000-9064804625ddc4979feb194079f29302\x00\x00\x00\x00\n"
-    "dsda-doom 0.25.6\n-iwad \"freedoom2.wad\" -complevel 2 \n"
-    "\x0e\x00\x00\x00J\x00\x00\x00" "FEATURESY\x00\x00\x00\x10\x00\x00\x00PORTNAME"
-    "j\x00\x00\x00#\x00\x00\x00" "CMDLINE\x00",
-    190);
-
-// The footer woof 10.5.1 wrote on the same recording.
-const std::string woof_footer = "Woof 10.5.1\n-iwad \"freedoom2.wad\" -complevel vanilla -gameversion 1.9\n";
+const std::string& dsda_footer = testlib::dsda_footer;
+const std::string& woof_footer = testlib::woof_footer;
 
 // count tic records of size bytes, none of them holding 128.
 std::string tics(int count, int size)
@@ -134,7 +101,7 @@ TEST(find_footer, finds_the_footers_engines_write)
 // it holds another that would qualify too.
 TEST(find_footer, smallest_end_marker_wins)
 {
-    const std::string inner = "PWAD" + le32(1) + le32(12) + entry(0, 0, "X");  // 28 bytes
+    const std::string inner = "PWAD" + le32(1) + le32(12) + pwad_entry(0, 0, "X");  // 28 bytes
     const std::string outer = "PWAD" + le32(1) + le32(28) + "abc" + marker + inner;
     ASSERT_EQ(outer.size(), 44u);
     const std::string file = header13 + tics(4, 4) + marker + outer;
@@ -155,24 +122,24 @@ TEST(find_footer, near_misses_have_no_footer)
         int step = 4;
         std::string before = tics(10, 4);  // the tic bytes before the end marker
     };
-    const std::string e = entry(0, 1, "CMDLINE");
+    const std::string e = pwad_entry(0, 1, "CMDLINE");
     const row rows[] = {
         {"no footer", ""},
         {"directory one byte before the end", dsda_footer + "\n"},
         {"directory past the end", dsda_footer.substr(0, 189)},
-        {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + entry(0, 14, "A")},
-        {"lump starting past the directory", "PWAD" + le32(1) + le32(13) + "x" + entry(14, 0, "A")},
+        {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + pwad_entry(0, 14, "A")},
+        {"lump starting past the directory", "PWAD" + le32(1) + le32(13) + "x" + pwad_entry(14, 0, "A")},
         {"lump count 0", "PWAD" + le32(0) + le32(12)},
         {"lump count -1", "PWAD" + le32(-1) + le32(44) + e},
         {"directory offset 11", "PWAD" + le32(1) + le32(11) + std::string(7, '\0') + "A" + std::string(7, '\0')},
         {"directory offset -20", "PWAD" + le32(3) + le32(-20) + e},
-        {"lump offset -1", "PWAD" + le32(1) + le32(12) + entry(-1, 1, "A")},
-        {"lump size -1", "PWAD" + le32(1) + le32(13) + "x" + entry(12, -1, "A")},
+        {"lump offset -1", "PWAD" + le32(1) + le32(12) + pwad_entry(-1, 1, "A")},
+        {"lump size -1", "PWAD" + le32(1) + le32(13) + "x" + pwad_entry(12, -1, "A")},
         {"shorter than a PWAD header", "PWAD" + le32(1)},
-        {"IWAD", "IWAD" + le32(1) + le32(12) + entry(0, 0, "A")},
+        {"IWAD", "IWAD" + le32(1) + le32(12) + pwad_entry(0, 0, "A")},
         // 16 x 0x10000001 is 16 in 32 bits, and 0x7FFFFFFF + 0x7FFFFFFF is -2.
-        {"lump count of 2^28 + 1", "PWAD" + le32(0x10000001) + le32(12) + entry(0, 0, "A")},
-        {"lump offset and size of 2^31 - 1", "PWAD" + le32(1) + le32(12) + entry(0x7FFFFFFF, 0x7FFFFFFF, "A")},
+        {"lump count of 2^28 + 1", "PWAD" + le32(0x10000001) + le32(12) + pwad_entry(0, 0, "A")},
+        {"lump offset and size of 2^31 - 1", "PWAD" + le32(1) + le32(12) + pwad_entry(0x7FFFFFFF, 0x7FFFFFFF, "A")},
         {"directory offset of 2^31 - 1", "PWAD" + le32(1) + le32(0x7FFFFFFF) + e},
         {"directory offset of -2^31", "PWAD" + le32(1) + le32(-0x80000000LL) + e},
         {"text without -iwad", "Woof 10.5.1\n-file x.wad\n"},
