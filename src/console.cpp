@@ -23,9 +23,17 @@ int finish_console(int code)
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout))
         return code;
-    // An earlier failure whose error is gone reads as an I/O error.
-    const int error = !flushed && errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error));
+    // A failed flush leaves its error in errno. A C library that dropped
+    // the output of an earlier failed write (as Windows' does) has kept no
+    // error: one more byte, on output already cut short, finds it again.
+    int error = flushed ? 0 : errno;
+    if (error == 0) {
+        std::clearerr(stdout);
+        errno = 0;
+        if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+            error = errno;
+    }
+    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error != 0 ? error : EIO));
     std::fflush(stderr);
     return 3;
 }
