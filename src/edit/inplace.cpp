@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "batch.h"
 #include "console.h"
 #include "names.h"
 #include "numbers.h"
@@ -38,11 +39,22 @@ void set_byte(edit_plan& plan, int offset, int value)
     plan.changed = true;
 }
 
-// Edit one match; true when it counts as processed.
-bool edit_one(const std::string& path, const std::string& found, const options& o)
+// What the edit of one match says: its line, whether it counts as
+// processed, and an error report to follow the line.
+struct edit_outcome {
+    std::string line;
+    bool processed = false;
+    const char* error_text = nullptr;
+    int error = 0;
+};
+
+// Edit one match. It runs beside the edits of other matches, so it only
+// puts its line together; the caller prints it.
+edit_outcome edit_one(const std::string& path, const std::string& found, const options& o)
 {
     const std::string shown = all_lower(found);
-    std::printf("%c %s : ", 254, shown.c_str());
+    edit_outcome out;
+    out.line = "\xFE " + shown + " : ";
     file_status status;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
@@ -51,24 +63,25 @@ bool edit_one(const std::string& path, const std::string& found, const options& 
     if (opened)
         result = load_demo(file, status, found, o.tic_size, load_scope::header);
     if (!opened || result.outcome == load_outcome::unreadable) {
-        std::printf("Cannot open LMP file - \"%s\"\n", shown.c_str());
-        return false;
+        out.line += "Cannot open LMP file - \"" + shown + "\"\n";
+        return out;
     }
     if (result.outcome == load_outcome::rejected) {
-        std::fputs(result.message.c_str(), stdout);
-        return false;
+        out.line += result.message;
+        return out;
     }
     const demo& d = result.loaded;
     if (!d.is_new()) {
-        std::printf("Old LMP format, use /convert.\n");
-        return false;
+        out.line += "Old LMP format, use /convert.\n";
+        return out;
     }
 
     const edit_plan plan = ver_viewer(d, o);
-    std::fputs(plan.text.c_str(), stdout);
+    out.line += plan.text;
     if (!plan.changed) {
-        std::printf("[done]\n");
-        return true;
+        out.line += "[done]\n";
+        out.processed = true;
+        return out;
     }
     // One write for every byte that changes; the time restored on the open
     // file.
@@ -78,12 +91,15 @@ bool edit_one(const std::string& path, const std::string& found, const options& 
     const int time_error = errno;
     written = file.close() && written;
     if (!written)
-        std::printf("Cannot write LMP file - \"%s\"\n", shown.c_str());
+        out.line += "Cannot write LMP file - \"" + shown + "\"\n";
     else
-        std::printf("[done]\n");
-    if (!timed)
-        report_error("Unable to set time of destination file", time_error);
-    return written;
+        out.line += "[done]\n";
+    if (!timed) {
+        out.error_text = "Unable to set time of destination file";
+        out.error = time_error;
+    }
+    out.processed = written;
+    return out;
 }
 
 }  // namespace
@@ -130,12 +146,15 @@ int wild_change(const options& o)
     }
     int processed = 0;
     int skipped = 0;
-    for (const std::string& name : found.names) {
-        if (edit_one(found.dir + name, name, o))
-            processed++;
-        else
-            skipped++;
-    }
+    in_order<edit_outcome>(
+        found.names.size(),
+        [&](std::size_t i) { return edit_one(found.dir + found.names[i], found.names[i], o); },
+        [&](edit_outcome&& done) {
+            std::fwrite(done.line.data(), 1, done.line.size(), stdout);
+            if (done.error_text != nullptr)
+                report_error(done.error_text, done.error);
+            (done.processed ? processed : skipped)++;
+        });
     std::printf("     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
     return 0;
 }

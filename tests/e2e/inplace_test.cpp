@@ -310,6 +310,58 @@ TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
     expect_untouched("c.lmp", bad_episode);
 }
 
+// Many demos are edited side by side; the lines still come in the order of
+// the names, each with its own outcome, and every file ends as it would
+// alone.
+TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
+{
+    const std::string good = green_indigo_19();
+    header7 old7;
+    const std::string old = demo(old7, 20);
+    header13 bad;
+    bad.episode = 5;
+    const std::string bad_episode = demo(bad, 20);
+    const std::string edited = std::string("1.9 ") + guillemet + " 1.6 [done]\n";
+
+    std::string expected;
+    std::vector<std::pair<std::string, int>> files;  // name, kind
+    for (int i = 0; i < 300; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "d%03d.lmp", i);
+        const int kind = i % 97 == 50 ? 4 : i % 7;  // a few read-only ones
+        files.emplace_back(name, kind);
+        if (kind == 4) {
+            put(name, good);
+            ASSERT_EQ(chmod(path(name).c_str(), 0444), 0);
+            note_change_time(name);
+            expected += edit_line(name, "Cannot open LMP file - \"" + std::string(name) + "\"\n");
+        } else if (kind == 5) {
+            put(name, old);
+            expected += edit_line(name, "Old LMP format, use /convert.\n");
+        } else if (kind == 6) {
+            put(name, bad_episode);
+            expected += edit_line(name, "Invalid episode, offset 2 - \"5\"\n");
+        } else {
+            put(name, good);
+            expected += edit_line(name, edited);
+        }
+    }
+    int processed = 0;
+    for (const auto& f : files)
+        processed += f.second < 4;
+
+    run_result r = tavorin({"-ver", "1.6", "*.lmp"});
+    EXPECT_EQ(r.out, expected + summary(processed, 300 - processed));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    for (const auto& f : files) {
+        if (f.second < 4)
+            expect_written(f.first, with_bytes(good, 106, 0));
+        else
+            expect_untouched(f.first, f.second == 4 ? good : f.second == 5 ? old : bad_episode);
+    }
+}
+
 TEST_F(inplace, a_pattern_with_a_folder_edits_there_and_shows_lower_cased_found_names)
 {
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
