@@ -160,7 +160,8 @@ TEST_F(bad_input, FailedReadOfIn)
 
 // A read that fails inside the system's own copy of a large In is still
 // reported as a read of In, for the kernel's copy between equal offsets
-// (-chop) and for the copy through a pipe (-cut).
+// (-chop) and, where the offsets differ (-cut), when In cannot be mapped
+// and the copy goes through a pipe.
 TEST_F(bad_input, FailedReadInTheKernelCopy)
 {
     if (on_windows())
@@ -175,8 +176,8 @@ TEST_F(bad_input, FailedReadInTheKernelCopy)
         put("in.lmp", big, in_time);
         put_older();
         run_options how;
-        how.prefix = under_strace({"-o", "/dev/null", "-P", path("in.lmp"), "-e", "trace=copy_file_range,splice",
-                                   "-e", "inject=copy_file_range,splice:error=EIO"});
+        how.prefix = under_strace({"-o", "/dev/null", "-P", path("in.lmp"), "-e", "trace=copy_file_range,mmap,splice",
+                                   "-e", "inject=copy_file_range,mmap,splice:error=EIO"});
         run_result r = tavorin(args, how);
         EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.err, read_report);

@@ -6,9 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +151,164 @@ std::int64_t copy_in_kernel(int in_fd, std::int64_t in_offset, int out_fd, std::
         }
         moved += copied;
     }
+    return moved;
+}
+
+// The windows of In from first up to end, mapped read-only with their
+// pages brought in: a helper thread maps each one while the windows before
+// it are written, and unmaps it once it is written, so that the writes
+// wait for neither. A copy within one window, or with no thread to be had,
+// maps each window when it is asked for.
+class window_maps {
+public:
+    // The mapped pages count in the memory used: at most slots windows are
+    // mapped at a time.
+    static constexpr std::int64_t window = 512 << 10;
+    static constexpr int slots = 3;
+
+    window_maps(int fd, std::int64_t first, std::int64_t end)
+        : fd_(fd), first_(first - first % window), end_(end), count_((end - first_ + window - 1) / window)
+    {
+        if (count_ > 1) {
+            try {
+                helper_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+            }
+        }
+    }
+    ~window_maps()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (helper_.joinable())
+            helper_.join();
+        for (slot& s : slots_)
+            unmap(s);
+    }
+    window_maps(const window_maps&) = delete;
+    window_maps& operator=(const window_maps&) = delete;
+
+    std::int64_t start(std::int64_t k) const { return first_ + k * window; }
+
+    // The mapping of window k, waiting for it; nullptr when it could not
+    // be made. Window k - 1 may go now.
+    const char* get(std::int64_t k)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (k > 0)
+            slots_[(k - 1) % slots].now = stage::written;
+        changed_.notify_all();
+        slot& s = slots_[k % slots];
+        if (!helper_.joinable() && s.window != k) {
+            unmap(s);
+            map(s, k);
+        }
+        changed_.wait(hold, [&] { return s.window == k && s.now == stage::mapped; });
+        return s.map == MAP_FAILED ? nullptr : static_cast<const char*>(s.map);
+    }
+
+private:
+    enum class stage { free, mapped, written };
+    struct slot {
+        std::int64_t window = -1;
+        void* map = MAP_FAILED;
+        std::size_t length = 0;
+        stage now = stage::free;
+    };
+
+    // Map window k, no further than the page that holds the end.
+    void map(slot& s, std::int64_t k)
+    {
+        const std::int64_t pages = (std::min(window, end_ - start(k)) + page - 1) / page;
+        s.length = static_cast<std::size_t>(pages * page);
+        s.map = mmap(nullptr, s.length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start(k)));
+        s.window = k;
+        s.now = stage::mapped;
+    }
+    static void unmap(slot& s)
+    {
+        if (s.map != MAP_FAILED)
+            munmap(s.map, s.length);
+        s = slot();
+    }
+
+    // The helper: map each window once its slot is free or written; stop
+    // at a window that cannot be mapped.
+    void run()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are for the writing thread
+        for (std::int64_t k = 0; k < count_; k++) {
+            slot& s = slots_[k % slots];
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return stop_ || s.now != stage::mapped; });
+            if (stop_)
+                return;
+            slot old = s;
+            s = slot();
+            hold.unlock();
+            unmap(old);
+            slot made;
+            map(made, k);
+            hold.lock();
+            s = made;
+            changed_.notify_all();
+            if (made.map == MAP_FAILED)
+                return;
+        }
+    }
+
+    const int fd_;
+    const std::int64_t first_;
+    const std::int64_t end_;
+    const std::int64_t count_;
+    slot slots_[slots];
+    bool stop_ = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::thread helper_;  // last: it starts once the rest is in place
+};
+
+// Write Out straight from read-only mappings of In: one copy, whatever the
+// offsets within a page, and faster than the pipe below where they differ.
+// Nothing here touches the mappings; the write reads them, and where In
+// cannot be read the write comes up short. Returns the count moved; at the
+// first short or failed call it stops, and the rest goes through the pipe,
+// which tells whose error it was.
+// in_ended: In is shorter now than the bytes moved. The last page of a
+// mapping reads as zeros past the end of the file, so those bytes cannot
+// be trusted: In ended early.
+std::int64_t copy_mapped(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t count, bool& in_ended)
+{
+    std::int64_t moved = 0;
+    int error = 0;
+    {
+        window_maps maps(in_fd, in_offset, in_offset + count);
+        for (std::int64_t k = 0; moved < count; k++) {
+            const char* map = maps.get(k);
+            if (map == nullptr) {
+                error = errno;
+                break;
+            }
+            const std::int64_t at = in_offset + moved;
+            const std::int64_t length = std::min(maps.start(k) + window_maps::window - at, count - moved);
+            const ssize_t put = write(out_fd, map + (at - maps.start(k)), static_cast<std::size_t>(length));
+            error = errno;
+            if (put > 0)
+                moved += put;
+            if (put != length)
+                break;
+        }
+    }
+    struct stat st;
+    in_ended = moved > 0 && fstat(in_fd, &st) == 0 && st.st_size < in_offset + moved;
+    if (in_ended)
+        moved = std::max<std::int64_t>(st.st_size - in_offset, 0);
+    errno = error;
     return moved;
 }
 
@@ -432,7 +595,8 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
 #if defined(__linux__)
     const int in_fd = fd_of(in.handle());
     const int out_fd = fd_of(out.handle());
-    // The kernel's copy is fast only between equal offsets within a page.
+    // The kernel's copy is fast only between equal offsets within a page;
+    // elsewhere Out is written from a mapping of In.
     std::int64_t moved = 0;
     if (in_offset % page == out_offset % page) {
         moved = std::max<std::int64_t>(copy_in_kernel(in_fd, in_offset, out_fd, count), 0);
@@ -442,9 +606,19 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
             read_failed = true;  // In ended early
             return moved;
         }
-        // The kernel's copy does not say whose error it met: the rest goes
-        // the other way, which does, and meets it again.
+    } else {
+        bool in_ended = false;
+        moved = copy_mapped(in_fd, in_offset, out_fd, count, in_ended);
+        if (in_ended) {
+            read_failed = true;
+            errno = 0;
+            return moved;
+        }
+        if (moved == count)
+            return moved;
     }
+    // Neither says whose error it met: the rest goes through the pipe,
+    // which does, and meets it again.
     const std::int64_t spliced = copy_spliced(in_fd, in_offset + moved, out_fd, count - moved, read_failed);
     if (spliced >= 0)
         return moved + spliced;
