@@ -1,8 +1,7 @@
-// The information report of a loaded demo. The lines are put together in
-// memory and written at once: a listing of thousands of demos spends its
-// time here.
-#include <cstdio>
+// The information report of a loaded demo, its lines put together in
+// memory: a listing of thousands of demos spends its time here.
 #include <string>
+#include <utility>
 
 #include "report/report.h"
 
@@ -128,7 +127,7 @@ std::string present_players(const demo& d)
     return names;
 }
 
-void display(const demo& d, std::string_view shown)
+std::string display(const demo& d, std::string_view shown)
 {
     report_text r;
     r.text.reserve(1024);
@@ -142,5 +141,5 @@ void display(const demo& d, std::string_view shown)
     r.line("Duration      ", tick_to_time(d.tick));
     if (!d.footer.empty())
         r.text += footer_report(d.footer, d.footer_layout);
-    std::fwrite(r.text.data(), 1, r.text.size(), stdout);
+    return std::move(r.text);
 }

@@ -13,5 +13,6 @@ std::string tick_to_time(double tics);
 // The names of the present players, joined by ", ".
 std::string present_players(const demo& d);
 
-// The report of a loaded demo, under the name shown.
-void display(const demo& d, std::string_view shown);
+// The report of a loaded demo, under the name shown: its text, to be
+// written at once.
+std::string display(const demo& d, std::string_view shown);

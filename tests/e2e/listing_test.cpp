@@ -1,6 +1,7 @@
 // The listing: the information report of every matching demo, the loader's
 // and the validation's messages, and the search for matching files.
 #include "harness.h"
+#include "lib/footer_bytes.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -574,6 +575,31 @@ TEST_F(listing, blank_lines_between_reports)
                        "Active Player : Green\n"
                        "Game Tics     : 70\n"
                        "Duration      : 00:00:02\n");
+}
+
+// Many demos are read side by side; the reports still come in the order of
+// the names, each as it reads alone, one empty line between them.
+TEST_F(listing, a_large_folder_lists_as_its_demos_do_one_by_one)
+{
+    header13 bad;
+    bad.episode = 5;
+    header7 old;
+    header13 four;
+    four.players = {1, 1, 1, 1};
+    const std::string kinds[] = {demo(header13{}, 35), demo(bad, 35), "", demo(old, 70),
+                                 demo(four, 1000), demo(header13{}, 20) + testlib::dsda_footer};
+    std::vector<std::string> names;
+    for (int i = 0; i < 250; i++) {
+        names.push_back("d" + std::to_string(1000 + i) + ".lmp");
+        write_file(path(names.back()), kinds[(i * 7) % 6] + std::string(static_cast<std::size_t>(i % 3), '\x01'));
+    }
+    std::string expected;
+    for (const std::string& name : names) {
+        run_result alone = tavorin({name});
+        ASSERT_EQ(alone.code, 0) << name;
+        expected += (expected.empty() ? "" : "\n") + alone.out;
+    }
+    expect_listing({"*.lmp"}, expected);
 }
 
 TEST_F(listing, every_match_rejected_still_ends_with_zero)

@@ -119,7 +119,7 @@ load_result list_once(const std::uint8_t* data, std::size_t size, int tic)
         check_rejected(result, data, size);
     } else {
         check_loaded(result.loaded, data, size, tic);
-        display(result.loaded, "fuzz.lmp");
+        FUZZ_CHECK(!display(result.loaded, "fuzz.lmp").empty());
     }
     // The in-place edit reads the header alone: the same verdict, and for
     // a demo without a footer the same counts.
