@@ -6,7 +6,7 @@
 #
 # usage: bench/run.sh [program]      (default: build/tavorin of this tree)
 # exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
-# environment: RUNS (timed pairs per job, default 9),
+# environment: RUNS (timed pairs per job, default 15),
 #              TMPDIR (where the test data goes, about 4 GiB, default /tmp)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
@@ -15,7 +15,7 @@ export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 prog=${1:-$here/../build/tavorin}
-runs=${RUNS:-9}
+runs=${RUNS:-15}
 
 die() {
 	printf 'bench: %s\n' "$*" >&2
