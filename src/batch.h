@@ -48,7 +48,7 @@ void in_order(std::size_t count, Make make, Take take)
     std::mutex lock;
     std::condition_variable changed;
     std::size_t claimed = 0;  // the items below are being made or made
-    std::size_t handed = 0;   // the items below are taken
+    std::size_t handed = 0;   // the items below are out of the ring: taken, or about to be
     bool stopping = false;
 
     // Claim the next run of items within the window, under the lock; an
