@@ -108,6 +108,17 @@ std::string green_indigo_19()
     return demo(h, 50);
 }
 
+// A demo to edit, one in the old layout and one the validation rejects.
+struct mixed_batch {
+    std::string good = green_indigo_19();
+    std::string old = demo(header7{}, 20);
+    std::string bad_episode = []() {
+        header13 bad;
+        bad.episode = 5;
+        return demo(bad, 20);
+    }();
+};
+
 struct line_case {
     std::vector<std::string> args;
     std::string printed;   // after the prefix, through the line end
@@ -288,12 +299,8 @@ TEST_F(inplace, a_pattern_that_matches_nothing_ends_with_code_3)
 
 TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
 {
-    const std::string good = green_indigo_19();
-    header7 old7;
-    const std::string old = demo(old7, 20);
-    header13 bad;
-    bad.episode = 5;
-    const std::string bad_episode = demo(bad, 20);
+    const mixed_batch m;
+    const std::string &good = m.good, &old = m.old, &bad_episode = m.bad_episode;
     put("a.lmp", good);
     put("b.lmp", old);
     put("c.lmp", bad_episode);
@@ -315,12 +322,8 @@ TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
 // alone.
 TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
 {
-    const std::string good = green_indigo_19();
-    header7 old7;
-    const std::string old = demo(old7, 20);
-    header13 bad;
-    bad.episode = 5;
-    const std::string bad_episode = demo(bad, 20);
+    const mixed_batch m;
+    const std::string &good = m.good, &old = m.old, &bad_episode = m.bad_episode;
     const std::string edited = std::string("1.9 ") + guillemet + " 1.6 [done]\n";
 
     std::string expected;
