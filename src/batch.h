@@ -61,8 +61,8 @@ void in_order(std::size_t count, Make make, Take take)
         return {first, claimed};
     };
     // Make a run of items, without the lock, then put them in their slots.
-    auto make_run = [&](std::unique_lock<std::mutex>& hold, std::pair<std::size_t, std::size_t> run) {
-        hold.unlock();
+    auto make_run = [&](std::unique_lock<std::mutex>& locked, std::pair<std::size_t, std::size_t> run) {
+        locked.unlock();
         slot made[batch_run];
         for (std::size_t i = run.first; i < run.second; i++) {
             slot& done = made[i - run.first];
@@ -73,19 +73,19 @@ void in_order(std::size_t count, Make make, Take take)
             }
             done.ready = true;
         }
-        hold.lock();
+        locked.lock();
         for (std::size_t i = run.first; i < run.second; i++)
             ring[i % batch_window] = std::move(made[i - run.first]);
         changed.notify_all();
     };
     auto help = [&]() {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<std::mutex> locked(lock);
         while (!stopping && claimed < count) {
             const auto run = claim();
             if (run.first == run.second)
-                changed.wait(hold);
+                changed.wait(locked);
             else
-                make_run(hold, run);
+                make_run(locked, run);
         }
     };
 
@@ -101,7 +101,7 @@ void in_order(std::size_t count, Make make, Take take)
     }
     auto finish = [&]() {
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<std::mutex> locked(lock);
             stopping = true;
             changed.notify_all();
         }
@@ -114,30 +114,30 @@ void in_order(std::size_t count, Make make, Take take)
         // while the next result is not ready.
         std::vector<slot> ready;
         ready.reserve(batch_window);
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<std::mutex> locked(lock);
         while (handed < count) {
             for (std::size_t i = handed; i < claimed && ring[i % batch_window].ready; i++)
                 ready.push_back(std::move(ring[i % batch_window]));
             if (ready.empty()) {
                 const auto run = claim();
                 if (run.first == run.second)
-                    changed.wait(hold);
+                    changed.wait(locked);
                 else
-                    make_run(hold, run);
+                    make_run(locked, run);
                 continue;
             }
             for (std::size_t i = handed; i < handed + ready.size(); i++)
                 ring[i % batch_window] = slot();
             handed += ready.size();
             changed.notify_all();
-            hold.unlock();
+            locked.unlock();
             for (slot& done : ready) {
                 if (done.failure)
                     std::rethrow_exception(done.failure);
                 take(std::move(*done.result));
             }
             ready.clear();
-            hold.lock();
+            locked.lock();
         }
     } catch (...) {
         finish();

@@ -179,7 +179,7 @@ public:
     ~window_maps()
     {
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            std::lock_guard<std::mutex> locked(lock_);
             stop_ = true;
         }
         changed_.notify_all();
@@ -197,7 +197,7 @@ public:
     // be made. Window k - 1 may go now.
     const char* get(std::int64_t k)
     {
-        std::unique_lock<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> locked(lock_);
         if (k > 0)
             slots_[(k - 1) % slots].now = stage::written;
         changed_.notify_all();
@@ -206,7 +206,7 @@ public:
             unmap(s);
             map(s, k);
         }
-        changed_.wait(hold, [&] { return s.window == k && s.now == stage::mapped; });
+        changed_.wait(locked, [&] { return s.window == k && s.now == stage::mapped; });
         return s.map == MAP_FAILED ? nullptr : static_cast<const char*>(s.map);
     }
 
@@ -244,17 +244,17 @@ private:
         pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are for the writing thread
         for (std::int64_t k = 0; k < count_; k++) {
             slot& s = slots_[k % slots];
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stop_ || s.now != stage::mapped; });
+            std::unique_lock<std::mutex> locked(lock_);
+            changed_.wait(locked, [&] { return stop_ || s.now != stage::mapped; });
             if (stop_)
                 return;
             slot old = s;
             s = slot();
-            hold.unlock();
+            locked.unlock();
             unmap(old);
             slot made;
             map(made, k);
-            hold.lock();
+            locked.lock();
             s = made;
             changed_.notify_all();
             if (made.map == MAP_FAILED)
