@@ -192,6 +192,9 @@ public:
     window_maps& operator=(const window_maps&) = delete;
 
     std::int64_t start(std::int64_t k) const { return first_ + k * window; }
+    // Where the mapping of window k starts: a page before the window, so
+    // that a write may take up the last bytes of the window before.
+    std::int64_t from(std::int64_t k) const { return k == 0 ? start(0) : start(k) - page; }
 
     // The mapping of window k, waiting for it; nullptr when it could not
     // be made. Window k - 1 may go now.
@@ -222,9 +225,9 @@ private:
     // Map window k, no further than the page that holds the end.
     void map(slot& s, std::int64_t k)
     {
-        const std::int64_t pages = (std::min(window, end_ - start(k)) + page - 1) / page;
+        const std::int64_t pages = (std::min(start(k) + window, end_) - from(k) + page - 1) / page;
         s.length = static_cast<std::size_t>(pages * page);
-        s.map = mmap(nullptr, s.length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start(k)));
+        s.map = mmap(nullptr, s.length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(from(k)));
         s.window = k;
         s.now = stage::mapped;
     }
@@ -275,35 +278,42 @@ private:
 
 // Write Out straight from read-only mappings of In: one copy, whatever the
 // offsets within a page, and faster than the pipe below where they differ.
-// Nothing here touches the mappings; the write reads them, and where In
-// cannot be read the write comes up short. Returns the count moved; at the
-// first short or failed call it stops, and the rest goes through the pipe,
-// which tells whose error it was.
+// Every write but the last ends where Out reaches a page boundary, so that
+// no page of Out is written in two parts. Nothing here touches the
+// mappings; the write reads them, and where In cannot be read the write
+// comes up short. Returns the count moved; at the first short or failed
+// call it stops, and the rest goes through the pipe, which tells whose
+// error it was.
 // in_ended: In is shorter now than the bytes moved. The last page of a
 // mapping reads as zeros past the end of the file, so those bytes cannot
 // be trusted: In ended early.
-std::int64_t copy_mapped(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t count, bool& in_ended)
+std::int64_t copy_mapped(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t out_offset, std::int64_t count,
+                         bool& in_ended)
 {
-    std::int64_t moved = 0;
+    const std::int64_t end = in_offset + count;
+    std::int64_t at = in_offset;
     int error = 0;
     {
-        window_maps maps(in_fd, in_offset, in_offset + count);
-        for (std::int64_t k = 0; moved < count; k++) {
+        window_maps maps(in_fd, in_offset, end);
+        for (std::int64_t k = 0; at < end; k++) {
             const char* map = maps.get(k);
             if (map == nullptr) {
                 error = errno;
                 break;
             }
-            const std::int64_t at = in_offset + moved;
-            const std::int64_t length = std::min(maps.start(k) + window_maps::window - at, count - moved);
-            const ssize_t put = write(out_fd, map + (at - maps.start(k)), static_cast<std::size_t>(length));
+            std::int64_t stop = std::min(maps.start(k) + window_maps::window, end);
+            if (stop < end)
+                stop -= (out_offset + stop - in_offset) % page;
+            const std::int64_t length = stop - at;
+            const ssize_t put = write(out_fd, map + (at - maps.from(k)), static_cast<std::size_t>(length));
             error = errno;
             if (put > 0)
-                moved += put;
+                at += put;
             if (put != length)
                 break;
         }
     }
+    std::int64_t moved = at - in_offset;
     struct stat st;
     in_ended = moved > 0 && fstat(in_fd, &st) == 0 && st.st_size < in_offset + moved;
     if (in_ended)
@@ -608,7 +618,7 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
         }
     } else {
         bool in_ended = false;
-        moved = copy_mapped(in_fd, in_offset, out_fd, count, in_ended);
+        moved = copy_mapped(in_fd, in_offset, out_fd, out_offset, count, in_ended);
         if (in_ended) {
             read_failed = true;
             errno = 0;
