@@ -44,6 +44,8 @@ TEST_F(copy_test, copies_the_bytes_asked_for_at_any_offsets)
         {333, 157, 3 * mib},            // a cut
         {0, 1, 1},
         {mib - 1, 0, mib + 2},          // across the boundaries of the windows
+        {mib / 2 - 10, 1000, mib},      // the first window holds less than Out's first page takes
+        {mib / 2 - 10, 0, mib},
         {2 * mib + 100, 4000, 10},
         {5, 9, 0},
     };

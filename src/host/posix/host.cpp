@@ -301,9 +301,12 @@ std::int64_t copy_mapped(int in_fd, std::int64_t in_offset, int out_fd, std::int
                 error = errno;
                 break;
             }
+            // Up to the end of the window, less what runs into Out's next
+            // page, unless that is all there is.
             std::int64_t stop = std::min(maps.start(k) + window_maps::window, end);
-            if (stop < end)
-                stop -= (out_offset + stop - in_offset) % page;
+            const std::int64_t over = (out_offset + stop - in_offset) % page;
+            if (stop < end && stop - over > at)
+                stop -= over;
             const std::int64_t length = stop - at;
             const ssize_t put = write(out_fd, map + (at - maps.from(k)), static_cast<std::size_t>(length));
             error = errno;
