@@ -37,3 +37,13 @@ int finish_console(int code)
     std::fflush(stderr);
     return 3;
 }
+
+void say_not_found(const std::string& pattern)
+{
+    std::printf("File not found - \"%s\"\n", pattern.c_str());
+}
+
+std::string cannot_open_line(std::string_view shown)
+{
+    return "Cannot open LMP file - \"" + std::string(shown) + "\"\n";
+}

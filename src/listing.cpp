@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch.h"
+#include "console.h"
 #include "host/host.h"
 #include "names.h"
 #include "report/report.h"
@@ -27,7 +28,7 @@ listed list_one(const std::string& path, const std::string& name, const options&
     if (file.is_open())
         result = load_demo(file, status, name, o.tic_size);
     if (!file.is_open() || result.outcome == load_outcome::unreadable) {
-        out.text = "Cannot open LMP file - \"" + shown + "\"\n";
+        out.text = cannot_open_line(shown);
         return out;
     }
     out.opened = true;
@@ -44,7 +45,7 @@ int listing(const options& o)
 {
     const found_files found = host_find_files(o.file);
     if (found.names.empty()) {
-        std::printf("File not found - \"%s\"\n", o.file.c_str());
+        say_not_found(o.file);
         return 1;
     }
     // A blank line between the reports; none before the first.

@@ -63,7 +63,7 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
     if (opened)
         result = load_demo(file, status, found, o.tic_size, load_scope::header);
     if (!opened || result.outcome == load_outcome::unreadable) {
-        out.line += "Cannot open LMP file - \"" + shown + "\"\n";
+        out.line += cannot_open_line(shown);
         return out;
     }
     if (result.outcome == load_outcome::rejected) {
@@ -141,7 +141,7 @@ int wild_change(const options& o)
 {
     const found_files found = host_find_files(o.file);
     if (found.names.empty()) {
-        std::printf("File not found - \"%s\"\n", o.file.c_str());
+        say_not_found(o.file);
         return 3;
     }
     int processed = 0;

@@ -300,7 +300,9 @@ TEST_F(inplace, a_pattern_that_matches_nothing_ends_with_code_3)
 TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
 {
     const mixed_batch m;
-    const std::string &good = m.good, &old = m.old, &bad_episode = m.bad_episode;
+    const std::string& good = m.good;
+    const std::string& old = m.old;
+    const std::string& bad_episode = m.bad_episode;
     put("a.lmp", good);
     put("b.lmp", old);
     put("c.lmp", bad_episode);
@@ -323,45 +325,47 @@ TEST_F(inplace, a_mixed_batch_edits_the_good_demo_and_skips_the_others)
 TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
 {
     const mixed_batch m;
-    const std::string &good = m.good, &old = m.old, &bad_episode = m.bad_episode;
-    const std::string edited = std::string("1.9 ") + guillemet + " 1.6 [done]\n";
-
+    enum kind { good, read_only, old_layout, rejected };
     std::string expected;
-    std::vector<std::pair<std::string, int>> files;  // name, kind
+    std::vector<std::pair<std::string, kind>> files;
+    int processed = 0;
     for (int i = 0; i < 300; i++) {
         char name[16];
         std::snprintf(name, sizeof name, "d%03d.lmp", i);
-        const int kind = i % 97 == 50 ? 4 : i % 7;  // a few read-only ones
-        files.emplace_back(name, kind);
-        if (kind == 4) {
-            put(name, good);
+        const kind k = i % 97 == 50 ? read_only : i % 7 == 5 ? old_layout : i % 7 == 6 ? rejected : good;
+        files.emplace_back(name, k);
+        switch (k) {
+        case good:
+            put(name, m.good);
+            expected += edit_line(name, std::string("1.9 ") + guillemet + " 1.6 [done]\n");
+            processed++;
+            break;
+        case read_only:
+            put(name, m.good);
             ASSERT_EQ(chmod(path(name).c_str(), 0444), 0);
             note_change_time(name);
             expected += edit_line(name, "Cannot open LMP file - \"" + std::string(name) + "\"\n");
-        } else if (kind == 5) {
-            put(name, old);
+            break;
+        case old_layout:
+            put(name, m.old);
             expected += edit_line(name, "Old LMP format, use /convert.\n");
-        } else if (kind == 6) {
-            put(name, bad_episode);
+            break;
+        case rejected:
+            put(name, m.bad_episode);
             expected += edit_line(name, "Invalid episode, offset 2 - \"5\"\n");
-        } else {
-            put(name, good);
-            expected += edit_line(name, edited);
+            break;
         }
     }
-    int processed = 0;
-    for (const auto& f : files)
-        processed += f.second < 4;
 
     run_result r = tavorin({"-ver", "1.6", "*.lmp"});
     EXPECT_EQ(r.out, expected + summary(processed, 300 - processed));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
-    for (const auto& f : files) {
-        if (f.second < 4)
-            expect_written(f.first, with_bytes(good, 106, 0));
+    for (const auto& [name, k] : files) {
+        if (k == good)
+            expect_written(name, with_bytes(m.good, 106, 0));
         else
-            expect_untouched(f.first, f.second == 4 ? good : f.second == 5 ? old : bad_episode);
+            expect_untouched(name, k == old_layout ? m.old : k == rejected ? m.bad_episode : m.good);
     }
 }
 
