@@ -10,10 +10,14 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "failure.h"
+#include "host/host.h"
 
 // Below this many items the threads cost more than they save.
 constexpr std::size_t batch_threshold = 32;
@@ -25,6 +29,151 @@ constexpr unsigned batch_helpers = 3;
 // but not yet shown when the run is cut short.
 constexpr std::size_t batch_run = 16;
 constexpr std::size_t batch_window = 16 * batch_run;
+
+// The run of in_order over many items: the ring of results, the lock
+// that guards it, and the helper threads.
+template <class Result, class Make>
+class ordered_run {
+public:
+    ordered_run(std::size_t count, Make& make) : count_(count), make_(make), ring_(batch_window) {}
+    ordered_run(const ordered_run&) = delete;
+    ordered_run& operator=(const ordered_run&) = delete;
+
+    // Make every item with the helpers, and take each result in order on
+    // this thread.
+    template <class Take>
+    void run(Take& take)
+    {
+        start_helpers();
+        try {
+            take_all(take);
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
+
+private:
+    struct slot {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool ready = false;
+    };
+    using span = std::pair<std::size_t, std::size_t>;
+
+    // Claim the next run of items within the window, under the lock; an
+    // empty run when there is none to claim now.
+    span claim()
+    {
+        const std::size_t first = claimed_;
+        if (stopping_ || first == count_ || first + batch_run > handed_ + batch_window)
+            return {first, first};
+        claimed_ = std::min(count_, first + batch_run);
+        return {first, claimed_};
+    }
+
+    // Make a run of items without the lock, then put them in their slots.
+    void make_run(std::unique_lock<std::mutex>& locked, span items)
+    {
+        locked.unlock();
+        slot made[batch_run];
+        for (std::size_t i = items.first; i < items.second; i++) {
+            slot& done = made[i - items.first];
+            try {
+                done.result.emplace(make_(i));
+            } catch (...) {
+                done.failure = std::current_exception();
+            }
+            done.ready = true;
+        }
+        locked.lock();
+        for (std::size_t i = items.first; i < items.second; i++)
+            ring_[i % batch_window] = std::move(made[i - items.first]);
+        changed_.notify_all();
+    }
+
+    // Make a run, or wait for room to claim one.
+    void make_or_wait(std::unique_lock<std::mutex>& locked)
+    {
+        const span items = claim();
+        if (items.first == items.second)
+            changed_.wait(locked);
+        else
+            make_run(locked, items);
+    }
+
+    void help()
+    {
+        std::unique_lock<std::mutex> locked(lock_);
+        while (!stopping_ && claimed_ < count_)
+            make_or_wait(locked);
+    }
+
+    void start_helpers()
+    {
+        const unsigned wanted = std::min(batch_helpers, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        helpers_.reserve(wanted);
+        for (unsigned k = 0; k < wanted; k++) {
+            try {
+                helpers_.emplace_back([this] { help(); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: fewer hands do the work
+            }
+        }
+    }
+
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> locked(lock_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& t : helpers_)
+            t.join();
+    }
+
+    // Take the results in turn, and make items here while the next result
+    // is not ready.
+    template <class Take>
+    void take_all(Take& take)
+    {
+        std::vector<slot> ready;
+        ready.reserve(batch_window);
+        std::unique_lock<std::mutex> locked(lock_);
+        while (handed_ < count_) {
+            for (std::size_t i = handed_; i < claimed_ && ring_[i % batch_window].ready; i++)
+                ready.push_back(std::move(ring_[i % batch_window]));
+            if (ready.empty()) {
+                make_or_wait(locked);
+                continue;
+            }
+            for (std::size_t i = handed_; i < handed_ + ready.size(); i++)
+                ring_[i % batch_window] = slot();
+            handed_ += ready.size();
+            changed_.notify_all();
+            locked.unlock();
+            for (slot& done : ready) {
+                if (done.failure)
+                    std::rethrow_exception(done.failure);
+                take(std::move(*done.result));
+            }
+            ready.clear();
+            locked.lock();
+        }
+    }
+
+    const std::size_t count_;
+    Make& make_;
+    std::vector<slot> ring_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::size_t claimed_ = 0;  // the items below are being made or made
+    std::size_t handed_ = 0;   // the items below are out of the ring: taken, or about to be
+    bool stopping_ = false;
+    std::vector<std::thread> helpers_;
+};
 
 // Call make(i) for every i below count and take(result of i) in order of i,
 // take always on the calling thread. make runs on the calling thread and on
@@ -38,110 +187,20 @@ void in_order(std::size_t count, Make make, Take take)
             take(make(i));
         return;
     }
+    ordered_run<Result, Make> items(count, make);
+    items.run(take);
+}
 
-    struct slot {
-        std::optional<Result> result;
-        std::exception_ptr failure;
-        bool ready = false;
-    };
-    std::vector<slot> ring(batch_window);
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t claimed = 0;  // the items below are being made or made
-    std::size_t handed = 0;   // the items below are out of the ring: taken, or about to be
-    bool stopping = false;
-
-    // Claim the next run of items within the window, under the lock; an
-    // empty run when there is none to claim now.
-    auto claim = [&]() -> std::pair<std::size_t, std::size_t> {
-        const std::size_t first = claimed;
-        if (stopping || first == count || first + batch_run > handed + batch_window)
-            return {first, first};
-        claimed = std::min(count, first + batch_run);
-        return {first, claimed};
-    };
-    // Make a run of items, without the lock, then put them in their slots.
-    auto make_run = [&](std::unique_lock<std::mutex>& locked, std::pair<std::size_t, std::size_t> run) {
-        locked.unlock();
-        slot made[batch_run];
-        for (std::size_t i = run.first; i < run.second; i++) {
-            slot& done = made[i - run.first];
-            try {
-                done.result.emplace(make(i));
-            } catch (...) {
-                done.failure = std::current_exception();
-            }
-            done.ready = true;
-        }
-        locked.lock();
-        for (std::size_t i = run.first; i < run.second; i++)
-            ring[i % batch_window] = std::move(made[i - run.first]);
-        changed.notify_all();
-    };
-    auto help = [&]() {
-        std::unique_lock<std::mutex> locked(lock);
-        while (!stopping && claimed < count) {
-            const auto run = claim();
-            if (run.first == run.second)
-                changed.wait(locked);
-            else
-                make_run(locked, run);
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    const unsigned wanted = std::min(batch_helpers, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    helpers.reserve(wanted);
-    for (unsigned k = 0; k < wanted; k++) {
-        try {
-            helpers.emplace_back(help);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: fewer hands do the work
-        }
-    }
-    auto finish = [&]() {
-        {
-            std::lock_guard<std::mutex> locked(lock);
-            stopping = true;
-            changed.notify_all();
-        }
-        for (std::thread& t : helpers)
-            t.join();
-    };
-
-    try {
-        // This thread takes the results in turn, and makes items itself
-        // while the next result is not ready.
-        std::vector<slot> ready;
-        ready.reserve(batch_window);
-        std::unique_lock<std::mutex> locked(lock);
-        while (handed < count) {
-            for (std::size_t i = handed; i < claimed && ring[i % batch_window].ready; i++)
-                ready.push_back(std::move(ring[i % batch_window]));
-            if (ready.empty()) {
-                const auto run = claim();
-                if (run.first == run.second)
-                    changed.wait(locked);
-                else
-                    make_run(locked, run);
-                continue;
-            }
-            for (std::size_t i = handed; i < handed + ready.size(); i++)
-                ring[i % batch_window] = slot();
-            handed += ready.size();
-            changed.notify_all();
-            locked.unlock();
-            for (slot& done : ready) {
-                if (done.failure)
-                    std::rethrow_exception(done.failure);
-                take(std::move(*done.result));
-            }
-            ready.clear();
-            locked.lock();
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+// The jobs over every demo that a pattern matches: make(path, found name)
+// for each match, take(result) in the order of the names. Nothing matched
+// fails with "File not found" and the given exit code.
+template <class Result, class Make, class Take>
+job_result for_each_match(const std::string& pattern, exit_code none_matched, Make make, Take take)
+{
+    const found_files found = host_find_files(pattern);
+    if (found.names.empty())
+        return refusal(none_matched, "File not found - \"" + pattern + "\"\n");
+    in_order<Result>(
+        found.names.size(), [&](std::size_t i) { return make(found.dir + found.names[i], found.names[i]); }, take);
+    return std::nullopt;
 }

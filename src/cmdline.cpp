@@ -35,17 +35,16 @@ struct walk {
     const char* const* argv;
     int i;
     options& o;
+    std::optional<failure> failed;
 
     // Arguments from the current one to the end, the current one included.
     int left() const { return argc - i; }
     const char* arg(int k = 0) const { return argv[i + k]; }
 
     // Stop with a message and an exit code.
-    bool fail(const std::string& message, int code = 1)
+    bool fail(const std::string& message)
     {
-        o.what = job::error;
-        o.message = message;
-        o.code = code;
+        failed = refusal(exit_code::usage, message);
         return false;
     }
 
@@ -174,7 +173,7 @@ bool take_option(walk& w)
     if (is("viewer"))
         return viewer_option(w);
     if (is("heretic")) {
-        w.o.tic_size = heretic_tic_size;
+        w.o.game = game::heretic;
         w.i += 1;
         return true;
     }
@@ -203,22 +202,23 @@ bool file_argument(walk& w)
 
 }  // namespace
 
-options parse_command_line(int argc, const char* const* argv)
+outcome<options> parse_command_line(int argc, const char* const* argv)
 {
     options o;
     if (argc < 2)
         return o;
-    walk w{argc, argv, 1, o};
+    walk w{argc, argv, 1, o, std::nullopt};
     while (w.i < argc) {
         const char* arg = w.arg();
         const bool go_on = (arg[0] == '-' || arg[0] == '/') ? take_option(w) : file_argument(w);
-        if (!go_on)
+        if (!go_on) {
+            if (w.failed)
+                return std::move(*w.failed);
             return o;
+        }
     }
-    if (o.file.empty()) {
-        w.fail("You must specify a LMP file.\n");
-        return o;
-    }
+    if (o.file.empty())
+        return refusal(exit_code::usage, "You must specify a LMP file.\n");
     o.what = (o.viewer == viewer_request::none && o.version == 0) ? job::listing : job::edit;
     return o;
 }

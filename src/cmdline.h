@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "lmp/format.h"
+#include "failure.h"
+#include "lmp/layout.h"
 
-enum class job { usage, version, listing, edit, cut, chop, wait, convert, error };
+enum class job { usage, version, listing, edit, cut, chop, wait, convert };
 
 // -viewer: none, the next present player, or a player chosen by number.
 enum class viewer_request { none, cycle, player };
@@ -19,15 +20,13 @@ struct options {
     double version = 0;       // requested (v - 1) x 10, 0 = none
     viewer_request viewer = viewer_request::none;
     int viewer_player = 0;    // 0 to 3, for viewer_request::player
-    int tic_size = doom_tic_size;
-    std::string message;      // for job::error: what to print
-    int code = 0;             // for job::error: the exit code
+    enum game game = game::doom;  // whose inputs the tic records hold
 };
 
 // Walk the arguments from left to right. The walk stops at a help option,
 // at a file-to-file option once it has taken its own arguments, and at the
-// first error.
-options parse_command_line(int argc, const char* const* argv);
+// first error, which it fails with.
+outcome<options> parse_command_line(int argc, const char* const* argv);
 
 void display_help();
 

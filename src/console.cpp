@@ -7,7 +7,10 @@
 void report_error(const char* text, int error)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    if (error != 0)
+        std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+    else
+        std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
 }
 
@@ -36,11 +39,6 @@ int finish_console(int code)
     std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error != 0 ? error : EIO));
     std::fflush(stderr);
     return 3;
-}
-
-void say_not_found(const std::string& pattern)
-{
-    std::printf("File not found - \"%s\"\n", pattern.c_str());
 }
 
 std::string cannot_open_line(std::string_view shown)

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Print "text: <the system's description of error>\n" on standard error,
-// after flushing standard output.
+// after flushing standard output; "text\n" for an error of 0.
 void report_error(const char* text, int error);
 
 // Print one progress dot, at once.
@@ -16,8 +16,5 @@ void dot();
 // it was lost, report it and return exit code 3; otherwise code.
 int finish_console(int code);
 
-// The messages of the listing and the edit, which run over every match:
-// no file matches the pattern (printed at once), and the line of a match
-// that cannot be opened.
-void say_not_found(const std::string& pattern);
+// The line of a match that the listing or the edit cannot open.
 std::string cannot_open_line(std::string_view shown);

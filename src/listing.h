@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cmdline.h"
+#include "failure.h"
 
-// The exit code: 1 when nothing matches, else 0 however many were skipped.
-int listing(const options& o);
+// Fails only when nothing matches; a listing that skips demos succeeds.
+job_result listing(const options& o);

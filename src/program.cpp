@@ -9,18 +9,15 @@
 #include "edit/jobs.h"
 #include "listing.h"
 
-static int run(const options& o)
+static job_result run(const options& o)
 {
     switch (o.what) {
     case job::usage:
         display_help();
-        return 0;
+        return std::nullopt;
     case job::version:
         display_version();
-        return 0;
-    case job::error:
-        std::fputs(o.message.c_str(), stdout);
-        return o.code;
+        return std::nullopt;
     case job::listing:
         return listing(o);
     case job::edit:
@@ -34,18 +31,18 @@ static int run(const options& o)
     case job::convert:
         return convert(o);
     }
-    return 0;
+    return std::nullopt;
 }
 
 int tavorin_main(int argc, const char* const* argv)
 {
-    int code;
+    job_result failed;
     try {
-        code = run(parse_command_line(argc, argv));
+        outcome<options> parsed = parse_command_line(argc, argv);
+        failed = parsed ? run(*parsed) : parsed.error();
     } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        std::fputs("Out of memory\n", stderr);
-        return 3;
+        failed = system_failure("Out of memory", 0);
     }
-    return finish_console(code);
+    const exit_code code = failed ? print_failure(*failed) : exit_code::success;
+    return finish_console(static_cast<int>(code));
 }

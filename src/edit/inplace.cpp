@@ -11,16 +11,6 @@
 
 namespace {
 
-// The next present player after r, wrapping from Red to Green; r itself
-// when it is the only one.
-int next_present_player(const demo& d, int r)
-{
-    int t = (r + 1) % max_players;
-    while (!d.present(t))
-        t = (t + 1) % max_players;
-    return t;
-}
-
 // The code page 437 bytes of the edit line.
 const char guillemet[] = " \xAF ";   // between an old and a new value
 const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
@@ -31,10 +21,10 @@ std::string version_text(int digit)
     return std::string("1.") + std::to_string(digit);
 }
 
-void set_byte(edit_plan& plan, int offset, int value)
+void set(edit_plan& plan, const header_layout& layout, field f, int value)
 {
-    plan.bytes[offset] = static_cast<unsigned char>(value);
-    plan.first = std::min(plan.first, offset);
+    const int offset = set_field(layout, plan.bytes, f, value);
+    plan.first = plan.changed ? std::min(plan.first, offset) : offset;
     plan.last = std::max(plan.last, offset);
     plan.changed = true;
 }
@@ -59,19 +49,17 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
-    load_result result;
-    if (opened)
-        result = load_demo(file, status, found, o.tic_size, load_scope::header);
-    if (!opened || result.outcome == load_outcome::unreadable) {
+    if (!opened) {
         out.line += cannot_open_line(shown);
         return out;
     }
-    if (result.outcome == load_outcome::rejected) {
-        out.line += result.message;
+    const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
+    if (!loaded) {
+        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(shown);
         return out;
     }
-    const demo& d = result.loaded;
-    if (!d.is_new()) {
+    const demo& d = *loaded;
+    if (d.layout->is_old()) {
         out.line += "Old LMP format, use /convert.\n";
         return out;
     }
@@ -86,7 +74,7 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
     // One write for every byte that changes; the time restored on the open
     // file.
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
-    bool written = file.write_at(plan.bytes + plan.first, count, plan.first);
+    bool written = file.write_at(plan.bytes.data() + plan.first, count, plan.first);
     const bool timed = file.set_times(d.mtime, d.mtime);
     const int time_error = errno;
     written = file.close() && written;
@@ -107,15 +95,15 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
 edit_plan ver_viewer(const demo& d, const options& o)
 {
     edit_plan plan;
-    for (int i = 0; i < 9; i++)
-        plan.bytes[i] = d.header[i];
-    const int r = d.field(&header_layout::viewer);
-    const int old_digit = d.field(&header_layout::version) - 100;
+    plan.bytes = d.header;
+    const header_layout& layout = *d.layout;
+    const int r = d.field(field::viewer);
+    const int old_digit = d.field(field::version) - 100;
 
     if (o.version != 0 && o.version != old_digit) {
         const int digit = version_digit(o.version);
         plan.text += version_text(old_digit) + guillemet + version_text(digit);
-        set_byte(plan, new_layout.version, digit + 100);
+        set(plan, layout, field::version, digit + 100);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)
@@ -124,12 +112,12 @@ edit_plan ver_viewer(const demo& d, const options& o)
         if (t == r) {
             if (plan.changed)
                 plan.text += '\b';
-        } else if (!d.present(t)) {
+        } else if (!d.present[t]) {
             plan.text += "Viewpoint not active - " + std::to_string(t + 1) + " ";
             return plan;
         } else {
-            plan.text += std::string(player[r]) + guillemet + player[t];
-            set_byte(plan, new_layout.viewer, t);
+            plan.text += std::string(player_name(r)) + guillemet + player_name(t);
+            set(plan, layout, field::viewer, t);
         }
     }
     if (plan.changed)
@@ -137,24 +125,21 @@ edit_plan ver_viewer(const demo& d, const options& o)
     return plan;
 }
 
-int wild_change(const options& o)
+job_result wild_change(const options& o)
 {
-    const found_files found = host_find_files(o.file);
-    if (found.names.empty()) {
-        say_not_found(o.file);
-        return 3;
-    }
     int processed = 0;
     int skipped = 0;
-    in_order<edit_outcome>(
-        found.names.size(),
-        [&](std::size_t i) { return edit_one(found.dir + found.names[i], found.names[i], o); },
+    job_result failed = for_each_match<edit_outcome>(
+        o.file, exit_code::failed,
+        [&](const std::string& path, const std::string& found) { return edit_one(path, found, o); },
         [&](edit_outcome&& done) {
             std::fwrite(done.line.data(), 1, done.line.size(), stdout);
             if (done.error_text != nullptr)
                 report_error(done.error_text, done.error);
             (done.processed ? processed : skipped)++;
         });
+    if (failed)
+        return failed;
     std::printf("     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
-    return 0;
+    return std::nullopt;
 }

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "cmdline.h"
+#include "failure.h"
 #include "lmp/demo.h"
 
-// What the edit does to one demo: the new bytes 0 to 8 and the text of the
-// edit line.
+// What the edit does to one demo: its header with the new values, the
+// bytes that changed, and the text of the edit line.
 struct edit_plan {
-    unsigned char bytes[9] = {};
-    int first = 9;    // the first and last byte that change; first > last: none
+    std::string bytes;
+    int first = 0;  // the first and last byte written; first > last: none
     int last = -1;
     bool changed = false;  // a byte is written (it may keep its value)
     std::string text;
@@ -19,5 +20,5 @@ struct edit_plan {
 
 edit_plan ver_viewer(const demo& d, const options& o);
 
-// The edit of every demo that matches the file argument; the exit code.
-int wild_change(const options& o);
+// The edit of every demo that matches the file argument.
+job_result wild_change(const options& o);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "cmdline.h"
+#include "failure.h"
 
-// Each returns the exit code.
-int cut_it(const options& o);
-int chop_it(const options& o);
-int wait_it(const options& o);
-int convert(const options& o);
+job_result cut_it(const options& o);
+job_result chop_it(const options& o);
+job_result wait_it(const options& o);
+job_result convert(const options& o);

@@ -1,7 +1,5 @@
 #include "edit/tics.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -21,28 +19,28 @@ std::int64_t passes_of(double count)
 
 bool copy_tics(double count, demo_in& in, demo_out& out)
 {
-    const demo& d = in.loaded;
+    const tic_records& tics = in.loaded.tics;
     const std::int64_t passes = passes_of(count);
-    const std::int64_t wanted = passes * d.tic_bytes;
-    const std::int64_t n = std::min(wanted, std::max<std::int64_t>(d.end - in.position, 0));
-    if (n <= 0)
+    const std::int64_t from = tics.offset_of(in.next);
+    const std::int64_t to = tics.offset_of(in.next + passes);
+    in.next += passes;
+    if (to <= from)
         return !out.failed();
     // The end marker is dropped when the last record reached it: the last
     // pass read something, and the byte is the demo's final one.
-    const bool to_the_end = in.position + n == d.end && n > (passes - 1) * d.tic_bytes;
-    const bool drop = to_the_end && d.ends_with_marker;
-    const bool copied = out.copy_from(in.file, in.position, n - (drop ? 1 : 0));
-    in.position += n;
-    return copied;
+    const bool last_pass_read = tics.offset_of(in.next - 1) < tics.end();
+    const bool drop = to == tics.end() && last_pass_read && tics.ends_with_marker();
+    return out.copy_from(in.file, from, to - from - (drop ? 1 : 0));
 }
 
 bool write_wait(double count, const demo& d, demo_out& out)
 {
     // Complete a partial last tic first; it counts as one idle tic. A demo
     // that ends right after its header has no partial tic.
-    if (d.missing > 0 && d.missing < d.tic_bytes) {
-        out.write_zeros(d.missing);
+    const int missing = d.tics.missing();
+    if (missing > 0 && missing < d.tics.idle_bytes()) {
+        out.write_zeros(missing);
         count -= 1;
     }
-    return out.write_zeros(passes_of(count) * d.tic_bytes);
+    return out.write_zeros(passes_of(count) * d.tics.idle_bytes());
 }

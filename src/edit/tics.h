@@ -4,7 +4,7 @@
 #include "edit/job.h"
 
 // Copy count tics (a real count: as many records as its value rounded up,
-// none for 0 or less) from In's position to Out. In's own end marker is
+// none for 0 or less) from In's next record to Out. In's own end marker is
 // not copied: the caller writes what follows in its place.
 bool copy_tics(double count, demo_in& in, demo_out& out);
 

@@ -1,12 +1,13 @@
-// Header validation: a fixed series of range tests; the first that fails
-// gives the verdict.
+// Header validation: the layout's rules in their order; the first that
+// fails gives the verdict.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "lmp/format.h"
+#include "lmp/layout.h"
 
-// The message of the first failed test, or nothing when the header passes.
-// header holds layout.size bytes.
-std::optional<std::string> check_header(const unsigned char* header, const header_layout& layout);
+// The message of the first failed rule, or nothing when the header passes.
+// header holds at least layout.size bytes.
+std::optional<std::string> check_header(std::string_view header, const header_layout& layout);

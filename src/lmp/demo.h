@@ -1,36 +1,48 @@
 // The loaded demo and the loader.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "failure.h"
 #include "host/host.h"
 #include "lmp/footer.h"
-#include "lmp/format.h"
+#include "lmp/layout.h"
+#include "lmp/tic_records.h"
+
+// A header's fields by name; -1 for a field its layout lacks.
+struct header_values {
+    std::array<int, field_count> values{};
+    int operator[](field f) const { return values[static_cast<std::size_t>(f)]; }
+};
 
 // One demo as the loader found it.
 struct demo {
-    unsigned char header[max_header_size] = {};
-    const header_layout* layout = &new_layout;
-    int players = 0;      // how many players take part
-    int tic_bytes = 0;    // bytes of one tic record: the inputs of every present player
+    const header_layout* layout = &new_layout();
+    std::string header;    // its bytes as read, written back as they stand
+    header_values fields;  // the same, decoded
+    std::array<bool, max_players> present{};  // who takes part
+    int players = 0;       // how many
     std::int64_t file_size = 0;
-    // The demo's own bytes end here: at the end of the file, or right
-    // after the end marker that a footer follows.
-    std::int64_t end = 0;
-    double tick = 0;      // tic records, with a fraction for a partial last one
-    int missing = 0;      // bytes that would complete a partial last tic record
-    file_time mtime;      // stamped on every file made from this demo
-    bool ends_with_marker = false;  // the byte before `end`, after the header, is the end marker
-    std::string footer;   // the bytes after the end marker at `end`, if any
-    footer_kind footer_layout = footer_kind::pwad;  // the footer's layout, when there is one
+    file_time mtime;       // stamped on every file made from this demo
+    tic_records tics;
+    std::optional<footer> after;  // the footer after the end marker, if any
 
-    int header_size() const { return layout->size; }
-    bool is_new() const { return layout == &new_layout; }
-    int field(int header_layout::*which) const { return header[layout->*which]; }
-    bool present(int p) const { return header[layout->players + p] == 1; }
+    int field(enum field f) const { return fields[f]; }
+    std::int64_t footer_bytes() const { return after ? static_cast<std::int64_t>(after->bytes.size()) : 0; }
 };
+
+// The first present player, and the next one after player r (wrapping
+// from Red to Green; r itself when it is the only one).
+int first_present_player(const demo& d);
+int next_present_player(const demo& d, int r);
+
+// A demo of these header bytes, which passed the layout's checks: its
+// fields decoded, its players counted, no tics yet.
+demo decode_header(std::string header, const header_layout& layout);
 
 // Open a demo for reading, or for update, with its status: an invalid file
 // when it cannot be opened or is no regular file (a directory, FIFO,
@@ -38,21 +50,14 @@ struct demo {
 enum class open_mode { read, update };
 host_file open_demo(const std::string& path, open_mode mode, file_status& status);
 
-enum class load_outcome { loaded, rejected, unreadable };
-
-struct load_result {
-    load_outcome outcome = load_outcome::loaded;
-    demo loaded;
-    std::string message;  // why a demo was rejected
-    int error = 0;        // the system error of an unreadable file
-};
-
 // How much of a demo a job reads: the in-place edit needs only the header
 // (its counts then take no footer into account); every other job reads
 // the tail too, where the demo's last byte and any footer stand.
 enum class load_scope { header, whole };
 
 // Read and validate the header of an open demo and work out its counts.
-// name goes into the message of a file too short for its header.
-load_result load_demo(const host_file& file, const file_status& status, std::string_view name, int tic_size,
-                      load_scope scope = load_scope::whole);
+// name goes into the message of a file too short for its header. A
+// rejected demo fails with exit_code::rejected and the checks' message; a
+// file that cannot be read with exit_code::failed and its system error.
+outcome<demo> load_demo(const host_file& file, const file_status& status, std::string_view name, game g,
+                        load_scope scope = load_scope::whole, layout_table table = layouts());

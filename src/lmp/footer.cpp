@@ -1,9 +1,9 @@
 // The footer after a demo's end marker: finding it and reporting it.
 #include "lmp/footer.h"
 
-#include "lmp/format.h"
+#include <algorithm>
 
-#include <vector>
+#include "lmp/layout.h"
 
 namespace {
 
@@ -45,98 +45,36 @@ bool text_byte(unsigned char c)
     return c == '\t' || c == '\r' || c == '\n' || (c >= 32 && c <= 126);
 }
 
-// The lines of a text as the report shows them: up to the first NUL, line
-// ends dropped, each line trimmed of blanks, empty lines left out, every
-// byte outside 32 to 126 a '?'.
-std::vector<std::string> shown_lines(std::string_view text)
-{
-    text = text.substr(0, text.find('\0'));
-    std::vector<std::string> lines;
-    std::string line;
-    auto keep = [&lines](std::string& l) {
-        const std::size_t first = l.find_first_not_of(' ');
-        if (first != std::string::npos) {
-            const std::size_t last = l.find_last_not_of(' ');
-            std::string shown = l.substr(first, last - first + 1);
-            for (char& c : shown) {
-                const auto u = static_cast<unsigned char>(c);
-                if (u < 32 || u > 126)
-                    c = '?';
-            }
-            lines.push_back(shown);
-        }
-        l.clear();
-    };
-    for (char c : text) {
-        if (c == '\n')
-            keep(line);
-        else if (c != '\r')
-            line.push_back(c);
-    }
-    keep(line);
-    return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines, std::size_t from = 0)
-{
-    std::string text;
-    for (std::size_t i = from; i < lines.size(); i++) {
-        if (!text.empty())
-            text += ' ';
-        text += lines[i];
-    }
-    return text;
-}
-
-void add_line(std::string& report, const char* label, const std::string& text)
-{
-    if (!text.empty())
-        report += std::string(label) + text + "\n";
-}
-
-// The data of the first lump named name; empty when there is none.
-std::string_view lump_data(std::string_view footer, std::string_view name)
-{
-    const std::int64_t count = int32_at(footer, 4);
-    const std::int64_t directory = int32_at(footer, 8);
-    const auto size = static_cast<std::int64_t>(footer.size());
-    for (std::int64_t i = 0; i < count; i++) {
-        const std::int64_t at = directory + i * entry_size;
-        if (at < 0 || at + entry_size > size)
-            break;
-        const lump l = entry_at(footer, at);
-        if (l.name != name)
-            continue;
-        if (l.offset < 0 || l.size < 0 || l.offset + l.size > size)
-            return {};
-        return footer.substr(static_cast<std::size_t>(l.offset), static_cast<std::size_t>(l.size));
-    }
-    return {};
-}
-
-}  // namespace
-
-std::int64_t footer_tail_offset(std::int64_t file_size, int header_size)
-{
-    const std::int64_t from = file_size - footer_tail_size;
-    return from > header_size ? from : header_size;
-}
-
-bool is_pwad_footer(std::string_view bytes)
+// A PWAD footer and the first lump of each name it reports, its directory
+// walked once; nothing when bytes are no PWAD whose directory fills its
+// end and whose lumps all lie before it.
+std::optional<footer> read_pwad(std::string_view bytes)
 {
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (size < pwad_header_size || bytes.substr(0, 4) != "PWAD")
-        return false;
+        return std::nullopt;
     const std::int64_t count = int32_at(bytes, 4);
     const std::int64_t directory = int32_at(bytes, 8);
     if (count < 1 || directory < pwad_header_size || directory + entry_size * count != size)
-        return false;
+        return std::nullopt;
+    footer f;
+    bool port = false, cmdline = false, features = false;
     for (std::int64_t i = 0; i < count; i++) {
         const lump l = entry_at(bytes, directory + i * entry_size);
         if (l.offset < 0 || l.size < 0 || l.offset + l.size > directory)
-            return false;
+            return std::nullopt;
+        const auto take = [&](const char* name, bool& taken, std::string& text) {
+            if (!taken && l.name == name) {
+                taken = true;
+                text = bytes.substr(static_cast<std::size_t>(l.offset), static_cast<std::size_t>(l.size));
+            }
+        };
+        take("PORTNAME", port, f.portname);
+        take("CMDLINE", cmdline, f.cmdline);
+        take("FEATURES", features, f.features);
     }
-    return true;
+    f.bytes = std::string(bytes);
+    return f;
 }
 
 bool is_text_footer(std::string_view bytes)
@@ -149,56 +87,70 @@ bool is_text_footer(std::string_view bytes)
     return true;
 }
 
-std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail_offset,
-                                        int header_size, int step, std::int64_t file_size)
+// A text's first line that is not blank, and the lines after it.
+void read_lines(std::string_view text, footer& into)
 {
-    if (step <= 0 || header_size < 0 || tail_offset < 0 ||
+    text = text.substr(0, text.find('\0'));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = text.find('\n', at);
+        if (next == std::string_view::npos)
+            next = text.size();
+        const std::string_view line = text.substr(at, next - at);
+        if (line.find_first_not_of(" \r") != std::string_view::npos) {
+            into.portname = std::string(line);
+            into.cmdline = std::string(text.substr(std::min(next + 1, text.size())));
+            return;
+        }
+        at = next + 1;
+    }
+}
+
+}  // namespace
+
+std::int64_t footer_tail_offset(std::int64_t file_size, std::int64_t header_size)
+{
+    const std::int64_t from = file_size - footer_tail_size;
+    return from > header_size ? from : header_size;
+}
+
+footer read_footer(std::string bytes, footer_kind kind)
+{
+    footer f;
+    if (kind == footer_kind::pwad) {
+        if (std::optional<footer> whole = read_pwad(bytes))
+            f = std::move(*whole);
+    } else {
+        read_lines(bytes, f);
+    }
+    f.kind = kind;
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail_offset, std::int64_t file_size,
+                                        const tic_records& records)
+{
+    if (records.boundary_step() <= 0 || records.first() < 0 || tail_offset < 0 ||
         tail_offset + static_cast<std::int64_t>(tail.size()) != file_size)
         return std::nullopt;
 
-    // The first candidate: a record start in the tail, with at most
+    // The first candidate: a boundary in the tail, with at most
     // max_footer_size bytes after it.
-    std::int64_t low = file_size - footer_tail_size;
-    if (low < tail_offset)
-        low = tail_offset;
-    std::int64_t m = header_size;
-    if (low > m)
-        m += (low - m + step - 1) / step * step;
-
+    const std::int64_t low = std::max(file_size - footer_tail_size, tail_offset);
     // A text footer holds no byte 128, so it can only follow the last one.
     const std::size_t last_end = tail.rfind(static_cast<char>(end_marker));
 
-    for (; m <= file_size - 2; m += step) {
+    for (std::int64_t m = records.boundary_at_or_after(low); m <= file_size - 2; m += records.boundary_step()) {
         const auto at = static_cast<std::size_t>(m - tail_offset);
         if (byte_at(tail, at) != end_marker)
             continue;
         const std::string_view rest = tail.substr(at + 1);
         const auto size = static_cast<std::int64_t>(rest.size());
-        if (is_pwad_footer(rest))
-            return footer_place{m, footer_kind::pwad, m + 1, size};
+        if (std::optional<footer> f = read_pwad(rest))
+            return footer_place{m, footer_kind::pwad, m + 1, size, std::move(*f)};
         if (at == last_end && is_text_footer(rest))
-            return footer_place{m, footer_kind::text, m + 1, size};
+            return footer_place{m, footer_kind::text, m + 1, size, read_footer(std::string(rest), footer_kind::text)};
     }
     return std::nullopt;
-}
-
-std::string footer_report(std::string_view footer, footer_kind kind)
-{
-    std::string report = "Footer        : " + std::to_string(footer.size()) + " bytes\n";
-    if (kind == footer_kind::pwad) {
-        if (footer.size() < static_cast<std::size_t>(pwad_header_size))
-            return report;
-        add_line(report, "Source port   : ", joined(shown_lines(lump_data(footer, "PORTNAME"))));
-        add_line(report, "Command line  : ", joined(shown_lines(lump_data(footer, "CMDLINE"))));
-        const std::vector<std::string> features = shown_lines(lump_data(footer, "FEATURES"));
-        if (!features.empty())
-            add_line(report, "Features      : ", features.front());
-    } else {
-        const std::vector<std::string> lines = shown_lines(footer);
-        if (!lines.empty()) {
-            add_line(report, "Source port   : ", lines.front());
-            add_line(report, "Command line  : ", joined(lines, 1));
-        }
-    }
-    return report;
 }

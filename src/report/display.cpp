@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "report/footer_report.h"
 #include "report/report.h"
 
 namespace {
@@ -36,60 +37,84 @@ struct report_text {
     report_text& line(const char* label, std::string_view value) { return line(label).part(value).end(); }
 };
 
-// "3, Hurt me plenty": a value and its name.
+// "3, Hurt me plenty": a value and its name; the value alone where there
+// is no name.
 void number_and_name(report_text& r, const char* label, int n, const char* name)
 {
-    r.line(label).number(n).part(", ").part(name).end();
+    r.line(label).number(n);
+    if (name != nullptr)
+        r.part(", ").part(name);
+    r.end();
+}
+
+// The same with two names, the 32-map game's first.
+void number_and_names(report_text& r, const char* label, int n, const char* first, const char* second)
+{
+    r.line(label).number(n).part(", ").part(first).part(" / ").part(second).end();
 }
 
 const char* yes_no(int flag)
 {
-    return choice[flag != 0 ? 0 : 1];
+    return flag != 0 ? "Yes" : "No";
 }
 
-// Episode 1 is shared by the 32-map game and the first episode of the
-// four-episode game: maps 1 to 9 name both.
-void episode_and_map(report_text& r, int e, int m)
+// A name from a table of count names, or none beyond it.
+const char* name_in(const char* const* names, int count, int index)
 {
-    if (e >= 2) {
-        number_and_name(r, "Episode       ", e, episode[e]);
-        number_and_name(r, "Map           ", m, lev[9 * (e - 1) + (m - 1)]);
+    return index >= 0 && index < count ? names[index] : nullptr;
+}
+
+// Episode 1 of a layout that DOOM II shares with DOOM is either game: its
+// maps 1 to 9 name both, the 32-map game first.
+void episode_and_map(report_text& r, const demo& d)
+{
+    const value_names& names = doom_names();
+    const int e = d.field(field::episode);
+    const int m = d.field(field::map);
+    if (e >= 2 || !d.layout->doom2_episode) {
+        number_and_name(r, "Episode       ", e, name_in(names.episode, 5, e < 1 ? -1 : e));
+        const bool known = e >= 1 && e <= 4 && m >= 1 && m <= 9;
+        number_and_name(r, "Map           ", m, known ? names.lev[9 * (e - 1) + (m - 1)] : nullptr);
     } else if (m >= 10) {
-        number_and_name(r, "Episode       ", e, episode[0]);
-        number_and_name(r, "Map           ", m, lev2[m - 1]);
+        number_and_name(r, "Episode       ", e, names.episode[0]);
+        number_and_name(r, "Map           ", m, name_in(names.lev2, 32, m - 1));
     } else {
-        r.line("Episode       ").number(e).part(", ").part(episode[0]).part(" / ").part(episode[1]).end();
-        r.line("Map           ").number(m).part(", ").part(lev2[m - 1]).part(" / ").part(lev[m - 1]).end();
+        number_and_names(r, "Episode       ", e, names.episode[0], names.episode[1]);
+        number_and_names(r, "Map           ", m, names.lev2[m - 1], names.lev[m - 1]);
     }
 }
 
-void new_header_lines(report_text& r, const demo& d)
+// A field's line: its value by rule, or the bare label where the layout
+// has no such field.
+void field_line(report_text& r, const char* label, const demo& d, field f, const char* (*shown)(int))
 {
-    const int version = d.field(&header_layout::version);
-    const int level = d.field(&header_layout::skill);
-    const int play_mode = d.field(&header_layout::mode);
-    r.line("LMP Version   ").part("1.").number(version - 100).end();
-    number_and_name(r, "Skill Level   ", level + 1, skill[level]);
-    episode_and_map(r, d.field(&header_layout::episode), d.field(&header_layout::map));
-    r.line("Play Mode     ", play_mode == 0 && d.players == 1 ? "Single" : mode[play_mode]);
-    r.line("-respawn      ", yes_no(d.field(&header_layout::respawn)));
-    r.line("-fast         ", yes_no(d.field(&header_layout::fast)));
-    r.line("-nomonsters   ", yes_no(d.field(&header_layout::nomonsters)));
-    r.line("Recorded by   ", player[d.field(&header_layout::viewer)]);
+    r.line(label);
+    if (d.layout->has(f))
+        r.part(shown(d.field(f)));
+    r.end();
 }
 
-// The old header has no version, play mode, flags or viewpoint.
-void old_header_lines(report_text& r, const demo& d)
+void header_lines(report_text& r, const demo& d)
 {
-    const int level = d.field(&header_layout::skill);
-    const int e = d.field(&header_layout::episode);
-    const int m = d.field(&header_layout::map);
-    r.line("LMP Version   ").end();
-    number_and_name(r, "Skill Level   ", level + 1, skill[level]);
-    number_and_name(r, "Episode       ", e, episode[e]);
-    number_and_name(r, "Map           ", m, lev[9 * (e - 1) + (m - 1)]);
-    r.line("Play Mode     ").end().line("-respawn      ").end().line("-fast         ").end();
-    r.line("-nomonsters   ").end().line("Recorded by   ").end();
+    const value_names& names = doom_names();
+    const header_layout& layout = *d.layout;
+    r.line("LMP Version   ");
+    if (layout.has(field::version))
+        r.part(version_text(layout, d.field(field::version)));
+    r.end();
+    const int level = d.field(field::skill);
+    number_and_name(r, "Skill Level   ", level + 1, names.skill[level]);
+    episode_and_map(r, d);
+    r.line("Play Mode     ");
+    if (layout.has(field::mode)) {
+        const int play_mode = d.field(field::mode);
+        r.part(play_mode == 0 && d.players == 1 ? "Single" : names.mode[play_mode]);
+    }
+    r.end();
+    field_line(r, "-respawn      ", d, field::respawn, yes_no);
+    field_line(r, "-fast         ", d, field::fast, yes_no);
+    field_line(r, "-nomonsters   ", d, field::nomonsters, yes_no);
+    field_line(r, "Recorded by   ", d, field::viewer, player_name);
 }
 
 // A real count as %.0f or %.2f prints it.
@@ -103,12 +128,13 @@ std::string real_text(const char* format, double value)
 void game_tics(report_text& r, const demo& d)
 {
     r.line("Game Tics     ");
-    if (d.missing != 0)
-        r.part(real_text("%.2f", d.tick)).part(" <- file missing ").number(d.missing).part(" byte(s).");
-    else if (d.tick >= 0 && d.tick < 1e15)
-        r.number(static_cast<long long>(d.tick));  // a whole count prints as its digits
+    const double tick = d.tics.count();
+    if (d.tics.missing() != 0)
+        r.part(real_text("%.2f", tick)).part(" <- file missing ").number(d.tics.missing()).part(" byte(s).");
+    else if (tick >= 0 && tick < 1e15)
+        r.number(static_cast<long long>(tick));  // a whole count prints as its digits
     else
-        r.part(real_text("%.0f", d.tick));
+        r.part(real_text("%.0f", tick));
     r.end();
 }
 
@@ -118,11 +144,11 @@ std::string present_players(const demo& d)
 {
     std::string names;
     for (int p = 0; p < max_players; p++) {
-        if (!d.present(p))
+        if (!d.present[p])
             continue;
         if (!names.empty())
             names += ", ";
-        names += player[p];
+        names += player_name(p);
     }
     return names;
 }
@@ -132,14 +158,11 @@ std::string display(const demo& d, std::string_view shown)
     report_text r;
     r.text.reserve(1024);
     r.line("LMP file      ", shown);
-    if (d.is_new())
-        new_header_lines(r, d);
-    else
-        old_header_lines(r, d);
+    header_lines(r, d);
     r.line("Active Player ", present_players(d));
     game_tics(r, d);
-    r.line("Duration      ", tick_to_time(d.tick));
-    if (!d.footer.empty())
-        r.text += footer_report(d.footer, d.footer_layout);
+    r.line("Duration      ", tick_to_time(d.tics.count()));
+    if (d.after)
+        r.text += footer_report(*d.after);
     return std::move(r.text);
 }

@@ -416,7 +416,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     restore_seed_files();
     const snapshot before = take_snapshot();
     FUZZ_CHECK(chdir(scratch.c_str()) == 0);
-    const options asked = parse_command_line(static_cast<int>(args.size()), argv.data());
+    const outcome<options> parsed = parse_command_line(static_cast<int>(args.size()), argv.data());
+    const options asked = parsed ? *parsed : options();
     const int code = tavorin_main(static_cast<int>(args.size()), argv.data());
     FUZZ_CHECK(fchdir(home_fd) == 0);
 

@@ -59,76 +59,86 @@ bool is_duration(const std::string& text)
     return text[n - 5] <= '5' && text[n - 2] <= '5';
 }
 
-// The verdict must follow from the bytes alone: the file is too short for
-// the layout its first byte picks, or the header fails its checks.
-void check_rejected(const load_result& result, const std::uint8_t* data, std::size_t size)
+std::string_view bytes_of(const std::uint8_t* data, std::size_t size)
 {
-    FUZZ_CHECK(!result.message.empty() && result.message.back() == '\n');
-    const header_layout& layout = size > 0 ? layout_of(data[0]) : new_layout;
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+// The verdict must follow from the bytes alone: the file is too short for
+// the layout its first bytes pick, or the header fails its checks.
+void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size)
+{
+    FUZZ_CHECK(f.code == exit_code::rejected);
+    FUZZ_CHECK(!f.message.empty() && f.message.back() == '\n');
+    const header_layout& layout = recognise(bytes_of(data, size));
     if (size < static_cast<std::size_t>(layout.size)) {
-        FUZZ_CHECK(result.message ==
-                   "File must have at least " + std::to_string(layout.size) + " bytes - \"fuzz.lmp\"\n");
+        const int needed = size == 0 ? least_header_size : layout.size;
+        FUZZ_CHECK(f.message == "File must have at least " + std::to_string(needed) + " bytes - \"fuzz.lmp\"\n");
         return;
     }
-    const auto verdict = check_header(data, layout);
-    FUZZ_CHECK(verdict.has_value() && *verdict == result.message);
+    const auto verdict = check_header(bytes_of(data, size), layout);
+    FUZZ_CHECK(verdict.has_value() && *verdict == f.message);
 }
 
 // What the loader derived must fit the demo it read.
-void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int tic)
+void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int input)
 {
     const auto file_size = static_cast<std::int64_t>(size);
-    FUZZ_CHECK(size > 0 && d.layout == &layout_of(data[0]));
-    FUZZ_CHECK(file_size >= d.header_size());
-    FUZZ_CHECK(std::memcmp(d.header, data, static_cast<std::size_t>(d.header_size())) == 0);
-    FUZZ_CHECK(!check_header(data, *d.layout).has_value());
+    const auto header_size = static_cast<std::int64_t>(d.layout->size);
+    FUZZ_CHECK(size > 0 && d.layout == &recognise(bytes_of(data, size)));
+    FUZZ_CHECK(file_size >= header_size);
+    FUZZ_CHECK(d.header == bytes_of(data, static_cast<std::size_t>(header_size)));
+    FUZZ_CHECK(!check_header(bytes_of(data, size), *d.layout).has_value());
     int present = 0;
     for (int p = 0; p < max_players; p++)
-        present += data[d.layout->players + p] == 1;
+        present += data[d.layout->offset(field::players) + p] == 1;
     FUZZ_CHECK(d.players == present && d.players >= 1 && d.players <= max_players);
-    FUZZ_CHECK(d.tic_bytes == tic * d.players);
+    const tic_records& t = d.tics;
+    const int record = input * d.players;
+    FUZZ_CHECK(t.idle_bytes() == record);
     FUZZ_CHECK(d.file_size == file_size);
     // The demo's own bytes, then the footer, make the file.
-    FUZZ_CHECK(d.end >= d.header_size() && d.end <= file_size);
-    FUZZ_CHECK(d.end + static_cast<std::int64_t>(d.footer.size()) == file_size);
-    FUZZ_CHECK(d.footer.empty() ||
-               (d.ends_with_marker && std::memcmp(d.footer.data(), data + d.end, d.footer.size()) == 0));
-    FUZZ_CHECK(d.ends_with_marker ==
-               (d.end > d.header_size() && data[d.end - 1] == static_cast<std::uint8_t>(end_marker)));
+    FUZZ_CHECK(t.end() >= header_size && t.end() <= file_size);
+    FUZZ_CHECK(t.end() + d.footer_bytes() == file_size);
+    FUZZ_CHECK(!d.after || (t.ends_with_marker() &&
+                            std::memcmp(d.after->bytes.data(), data + t.end(), d.after->bytes.size()) == 0));
+    FUZZ_CHECK(t.ends_with_marker() ==
+               (t.end() > header_size && data[t.end() - 1] == static_cast<std::uint8_t>(end_marker)));
     // The tic count and the bytes a partial last tic lacks.
-    const std::int64_t tic_data = d.end - d.header_size() - 1;
-    FUZZ_CHECK(std::fabs(d.tick * d.tic_bytes - static_cast<double>(tic_data)) < 1e-6);
+    const std::int64_t tic_data = t.end() - header_size - 1;
+    FUZZ_CHECK(std::fabs(t.count() * record - static_cast<double>(tic_data)) < 1e-6);
     if (tic_data < 0)
-        FUZZ_CHECK(d.missing == d.tic_bytes + 1);
+        FUZZ_CHECK(t.missing() == record + 1);
     else
-        FUZZ_CHECK(d.missing == (d.tic_bytes - tic_data % d.tic_bytes) % d.tic_bytes);
-    FUZZ_CHECK(is_duration(tick_to_time(d.tick)));
+        FUZZ_CHECK(t.missing() == (record - tic_data % record) % record);
+    FUZZ_CHECK(is_duration(tick_to_time(t.count())));
     FUZZ_CHECK(!present_players(d).empty());
 }
 
 // Load as the listing does and report what was accepted.
-load_result list_once(const std::uint8_t* data, std::size_t size, int tic)
+outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
 {
     const host_file file = host_open_read(demo_path);
     FUZZ_CHECK(file.is_open());
     file_status status;
     FUZZ_CHECK(file.status(status) && status.regular);
-    load_result result = load_demo(file, status, "fuzz.lmp", tic);
-    FUZZ_CHECK(result.outcome != load_outcome::unreadable);
-    if (result.outcome == load_outcome::rejected) {
-        check_rejected(result, data, size);
+    outcome<demo> result = load_demo(file, status, "fuzz.lmp", g);
+    if (!result) {
+        check_rejected(result.error(), data, size);
     } else {
-        check_loaded(result.loaded, data, size, tic);
-        FUZZ_CHECK(!display(result.loaded, "fuzz.lmp").empty());
+        check_loaded(*result, data, size, input_bytes(*result->layout, g));
+        FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
     }
     // The in-place edit reads the header alone: the same verdict, and for
     // a demo without a footer the same counts.
-    const load_result header = load_demo(file, status, "fuzz.lmp", tic, load_scope::header);
-    FUZZ_CHECK(header.outcome == result.outcome && header.message == result.message);
-    if (result.outcome == load_outcome::loaded && result.loaded.footer.empty()) {
-        const demo& h = header.loaded;
-        FUZZ_CHECK(h.players == result.loaded.players && h.tic_bytes == result.loaded.tic_bytes);
-        FUZZ_CHECK(h.tick == result.loaded.tick && h.missing == result.loaded.missing);
+    const outcome<demo> header = load_demo(file, status, "fuzz.lmp", g, load_scope::header);
+    FUZZ_CHECK(header.ok() == result.ok());
+    if (!result)
+        FUZZ_CHECK(header.error().message == result.error().message);
+    if (result && !result->after) {
+        const demo& h = *header;
+        FUZZ_CHECK(h.players == result->players && h.tics.idle_bytes() == result->tics.idle_bytes());
+        FUZZ_CHECK(h.tics.count() == result->tics.count() && h.tics.missing() == result->tics.missing());
     }
     return result;
 }
@@ -155,20 +165,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     write_demo(data, size);
-    const load_result doom = list_once(data, size, doom_tic_size);
-    const load_result heretic = list_once(data, size, heretic_tic_size);
-    // The tic size never decides the verdict.
-    FUZZ_CHECK(doom.outcome == heretic.outcome && doom.message == heretic.message);
+    const outcome<demo> doom = list_once(data, size, game::doom);
+    const outcome<demo> heretic = list_once(data, size, game::heretic);
+    // The input size never decides the verdict.
+    FUZZ_CHECK(doom.ok() == heretic.ok());
+    if (!doom)
+        FUZZ_CHECK(doom.error().message == heretic.error().message);
 
     // A file-to-file job: 2 after the same message, or In at its first tic.
     demo_in in;
-    const int code = load_in(demo_path, doom_tic_size, in);
-    if (doom.outcome == load_outcome::rejected) {
-        FUZZ_CHECK(code == 2);
+    const job_result failed = load_in(demo_path, game::doom, in);
+    if (!doom) {
+        FUZZ_CHECK(failed && failed->code == exit_code::rejected);
     } else {
-        FUZZ_CHECK(code == 0);
-        FUZZ_CHECK(in.position == in.loaded.header_size());
-        FUZZ_CHECK(in.loaded.tick == doom.loaded.tick && in.loaded.end == doom.loaded.end);
+        FUZZ_CHECK(!failed);
+        FUZZ_CHECK(in.loaded.tics.offset_of(in.next) == in.loaded.layout->size);
+        FUZZ_CHECK(in.loaded.tics.count() == doom->tics.count() && in.loaded.tics.end() == doom->tics.end());
     }
     std::fflush(stdout);
     return 0;

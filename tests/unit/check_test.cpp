@@ -25,15 +25,15 @@ const std::vector<int> good7 = {2, 1, 1, 1, 0, 0, 0};
 void expect_rows(const std::vector<int>& good, const header_layout& layout, const std::vector<row>& rows)
 {
     for (const row& r : rows) {
-        std::vector<unsigned char> header(good.begin(), good.end());
-        header.resize(max_header_size);
+        std::string header(good.begin(), good.end());
+        header.resize(13);
         std::string trace;
         for (const auto& [offset, value] : r.set) {
-            header.at(offset) = static_cast<unsigned char>(value);
+            header.at(offset) = static_cast<char>(value);
             trace += " [" + std::to_string(offset) + "]=" + std::to_string(value);
         }
         SCOPED_TRACE(trace);
-        const std::optional<std::string> verdict = check_header(header.data(), layout);
+        const std::optional<std::string> verdict = check_header(header, layout);
         if (r.message)
             EXPECT_EQ(verdict, std::optional<std::string>(r.message));
         else
@@ -45,7 +45,7 @@ void expect_rows(const std::vector<int>& good, const header_layout& layout, cons
 
 TEST(check_header, tests_the_new_header_in_order_and_gives_the_first_failure)
 {
-    expect_rows(good13, new_layout, {
+    expect_rows(good13, new_layout(), {
         // passing: the bounds of every field, and flags of any value
         {{}, nullptr},
         {{{0, 104}, {1, 4}, {2, 4}, {3, 9}, {4, 2}}, nullptr},
@@ -84,7 +84,7 @@ TEST(check_header, tests_the_new_header_in_order_and_gives_the_first_failure)
 
 TEST(check_header, tests_the_old_header_in_order)
 {
-    expect_rows(good7, old_layout, {
+    expect_rows(good7, old_layout(), {
         {{}, nullptr},
         {{{0, 4}, {1, 3}, {2, 9}}, nullptr},
         {{{0, 0}, {3, 0}, {6, 1}}, nullptr},
@@ -107,6 +107,6 @@ TEST(check_header, tests_the_old_header_in_order)
 // The old header has no recording player: whoever is present passes.
 TEST(check_header, the_old_header_has_no_recording_player_test)
 {
-    const unsigned char red_only[max_header_size] = {2, 1, 1, 0, 0, 0, 1, 7, 7, 7, 7, 7, 7};
-    EXPECT_EQ(check_header(red_only, old_layout), std::nullopt);
+    const std::string red_only = {2, 1, 1, 0, 0, 0, 1, 7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(check_header(red_only, old_layout()), std::nullopt);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-options parse(std::vector<std::string> args)
+outcome<options> parse_command_line_of(std::vector<std::string> args)
 {
     std::vector<const char*> argv = {"tavorin"};
     for (const std::string& a : args)
@@ -38,14 +38,16 @@ struct expected {
     double version = 0;
     viewer_request viewer = viewer_request::none;
     int viewer_player = 0;
-    int tic_size = doom_tic_size;
+    game g = game::doom;
 };
 
 void expect_job(const std::vector<std::string>& args, const expected& e)
 {
     SCOPED_TRACE(joined(args));
-    const options o = parse(args);
-    EXPECT_EQ(o.what, e.what) << o.message;
+    const outcome<options> parsed = parse_command_line_of(args);
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    const options& o = *parsed;
+    EXPECT_EQ(o.what, e.what);
     EXPECT_EQ(o.file, e.file);
     EXPECT_EQ(o.out, e.out);
     EXPECT_EQ(o.start, e.start);
@@ -55,16 +57,16 @@ void expect_job(const std::vector<std::string>& args, const expected& e)
     if (e.viewer == viewer_request::player) {
         EXPECT_EQ(o.viewer_player, e.viewer_player);
     }
-    EXPECT_EQ(o.tic_size, e.tic_size);
+    EXPECT_EQ(o.game, e.g);
 }
 
 void expect_error(const std::vector<std::string>& args, const std::string& message)
 {
     SCOPED_TRACE(joined(args));
-    const options o = parse(args);
-    EXPECT_EQ(o.what, job::error);
-    EXPECT_EQ(o.message, message);
-    EXPECT_EQ(o.code, 1);
+    const outcome<options> o = parse_command_line_of(args);
+    ASSERT_FALSE(o);
+    EXPECT_EQ(o.error().message, message);
+    EXPECT_EQ(o.error().code, exit_code::usage);
 }
 
 }  // namespace
@@ -86,8 +88,8 @@ TEST(parse_command_line, help_version_listing_and_edit)
         {{"*"}, {job::listing, "*.lmp"}},
         {{"sub.d/demo"}, {job::listing, "sub.d/demo"}},
         {{""}, {job::listing, ".lmp"}},
-        {{"-heretic", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, heretic_tic_size}},
-        {{"d", "/heretic"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, heretic_tic_size}},
+        {{"-heretic", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic}},
+        {{"d", "/heretic"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic}},
         {{"-ver", "1.6", "d"}, {job::edit, "d.lmp", "", 0, 0, 6}},
         {{"d", "/ver", "1.45"}, {job::edit, "d.lmp", "", 0, 0, 4.5}},
         {{"-ver", "1.4", "-ver", "1.9", "d"}, {job::edit, "d.lmp", "", 0, 0, 9}},
@@ -118,7 +120,7 @@ TEST(parse_command_line, the_walk_stops_at_a_job_once_it_has_its_arguments)
         {{"-chop", "1", "in", "out", "-heretic"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
         {{"-wait", "2", "in", "out", "-x", "more"}, {job::wait, "in.lmp", "out.lmp", 0, 2}},
         {{"-cut", "1", "2", "in", "out", "-h"}, {job::cut, "in.lmp", "out.lmp", 1, 2}},
-        {{"-heretic", "-wait", "2", "in", "out"}, {job::wait, "in.lmp", "out.lmp", 0, 2, 0, viewer_request::none, 0, heretic_tic_size}},
+        {{"-heretic", "-wait", "2", "in", "out"}, {job::wait, "in.lmp", "out.lmp", 0, 2, 0, viewer_request::none, 0, game::heretic}},
         // a file argument before the job is replaced by its In
         {{"first", "-chop", "1", "in", "out"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
         {{"-convert", "old", "new"}, {job::convert, "old.lmp", "new.lmp"}},

@@ -8,6 +8,7 @@
 
 #include "lib/footer_bytes.h"
 #include "lmp/footer.h"
+#include "report/footer_report.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ std::string tics(int count, int size)
     return s;
 }
 
+// The boundaries of a demo whose records start after a header of
+// header_size bytes, each player's input step bytes long.
+tic_records records(int header_size, int step)
+{
+    return tic_records(header_size, step, step, 0);
+}
+
 struct search_result {
     bool found;
     std::int64_t end;
@@ -44,7 +52,7 @@ search_result search(const std::string& file, int header_size, int step)
     const auto size = static_cast<std::int64_t>(file.size());
     const std::int64_t from = footer_tail_offset(size, header_size);
     const std::optional<footer_place> f =
-        find_footer(std::string_view(file).substr(static_cast<std::size_t>(from)), from, header_size, step, size);
+        find_footer(std::string_view(file).substr(static_cast<std::size_t>(from)), from, size, records(header_size, step));
     if (!f)
         return {false, -1, footer_kind::pwad, 0};
     EXPECT_EQ(f->offset, f->end + 1);
@@ -173,7 +181,7 @@ TEST(find_footer, reads_only_the_tail_and_never_the_header)
     const std::int64_t from = footer_tail_offset(size, 13);
     EXPECT_EQ(from, size - 65537);
     const std::string tail = file.substr(static_cast<std::size_t>(from));
-    const std::optional<footer_place> f = find_footer(tail, from, 13, 4, size);
+    const std::optional<footer_place> f = find_footer(tail, from, size, records(13, 4));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->end, 13 + 4 * 40000);
 
@@ -181,9 +189,9 @@ TEST(find_footer, reads_only_the_tail_and_never_the_header)
     EXPECT_EQ(footer_tail_offset(30, 13), 13);
     EXPECT_EQ(footer_tail_offset(30, 7), 7);
     // A footer given with a wrong place or a short tail is not searched.
-    EXPECT_FALSE(find_footer(tail.substr(1), from, 13, 4, size));
-    EXPECT_FALSE(find_footer(tail, from + 1, 13, 4, size));
-    EXPECT_FALSE(find_footer(tail, from, 13, 0, size));
+    EXPECT_FALSE(find_footer(tail.substr(1), from, size, records(13, 4)));
+    EXPECT_FALSE(find_footer(tail, from + 1, size, records(13, 4)));
+    EXPECT_FALSE(find_footer(tail, from, size, records(13, 0)));
 }
 
 TEST(footer_report, shows_what_the_footer_names)
@@ -240,6 +248,6 @@ TEST(footer_report, shows_what_the_footer_names)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(footer_report(r.footer, r.kind), r.lines);
+        EXPECT_EQ(footer_report(read_footer(r.footer, r.kind)), r.lines);
     }
 }

@@ -12,17 +12,11 @@ namespace {
 // present flags; the rest E1M1, skill 3.
 demo demo_of(int digit, int viewer, std::vector<int> present)
 {
-    demo d;
-    const unsigned char header[max_header_size] = {
-        static_cast<unsigned char>(100 + digit), 2, 1, 1, 0, 7, 0, 1, static_cast<unsigned char>(viewer),
-        static_cast<unsigned char>(present[0]), static_cast<unsigned char>(present[1]),
-        static_cast<unsigned char>(present[2]), static_cast<unsigned char>(present[3])};
-    for (int i = 0; i < max_header_size; i++)
-        d.header[i] = header[i];
-    d.layout = &new_layout;
-    for (const int p : present)
-        d.players += p;
-    return d;
+    const std::string header = {
+        static_cast<char>(100 + digit), 2, 1, 1, 0, 7, 0, 1, static_cast<char>(viewer),
+        static_cast<char>(present[0]), static_cast<char>(present[1]),
+        static_cast<char>(present[2]), static_cast<char>(present[3])};
+    return decode_header(header, new_layout());
 }
 
 // The request as the command line gives it, for the file "d".
@@ -30,9 +24,9 @@ options request(std::vector<const char*> args)
 {
     args.insert(args.begin(), "tavorin");
     args.push_back("d");
-    const options o = parse_command_line(static_cast<int>(args.size()), args.data());
-    EXPECT_EQ(o.what, job::edit) << o.message;
-    return o;
+    const outcome<options> o = parse_command_line(static_cast<int>(args.size()), args.data());
+    EXPECT_TRUE(o && o->what == job::edit);
+    return o ? *o : options();
 }
 
 struct row {
@@ -83,14 +77,12 @@ TEST(ver_viewer, plans_the_bytes_and_the_text_of_the_edit_line)
         const edit_plan plan = ver_viewer(r.d, request(r.args));
         EXPECT_EQ(plan.text, r.text);
         EXPECT_EQ(plan.changed, r.changed);
-        unsigned char expected[9];
-        for (int i = 0; i < 9; i++)
-            expected[i] = r.d.header[i];
+        std::string expected = r.d.header;
         if (r.version >= 0)
-            expected[0] = static_cast<unsigned char>(r.version);
+            expected[0] = static_cast<char>(r.version);
         if (r.viewer >= 0)
-            expected[8] = static_cast<unsigned char>(r.viewer);
-        EXPECT_EQ(std::string(plan.bytes, plan.bytes + 9), std::string(expected, expected + 9));
+            expected[8] = static_cast<char>(r.viewer);
+        EXPECT_EQ(plan.bytes, expected);
         // One write covers the bytes that change: from byte 0, or 8, or both.
         if (r.changed) {
             EXPECT_EQ(plan.first, r.version >= 0 ? 0 : 8);

@@ -35,8 +35,7 @@ class load_demo_test : public unit::scratch_test {
 protected:
     // Load bytes written to a file of the scratch folder, as the listing
     // and the jobs open it.
-    load_result load(const std::string& bytes, int tic_size = doom_tic_size,
-                     load_scope scope = load_scope::whole)
+    outcome<demo> load(const std::string& bytes, int tic_size = 4, load_scope scope = load_scope::whole)
     {
         write_file("NAME.LMP", bytes);
         const host_file file = host_open_read(path("NAME.LMP"));
@@ -45,9 +44,15 @@ protected:
         EXPECT_TRUE(file.status(status));
         EXPECT_TRUE(status.regular);
         EXPECT_EQ(status.size, static_cast<std::int64_t>(bytes.size()));
-        return load_demo(file, status, "NAME.LMP", tic_size, scope);
+        return load_demo(file, status, "NAME.LMP", tic_size == 6 ? game::heretic : game::doom, scope);
     }
 };
+
+// The exit code of a job's result, its failure printed.
+int code_of(const job_result& result)
+{
+    return result ? static_cast<int>(print_failure(*result)) : 0;
+}
 
 const std::string four_players = header({1, 1, 1, 1});
 const std::string two_old = bytes({2, 1, 3, 1, 1, 0, 0});
@@ -82,52 +87,51 @@ TEST_F(load_demo_test, derives_the_counts_from_the_size)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.bytes.size() << " bytes, tic size " << r.tic_size);
-        const load_result result = load(r.bytes, r.tic_size);
-        ASSERT_EQ(result.outcome, load_outcome::loaded) << result.message;
-        const demo& d = result.loaded;
-        EXPECT_EQ(d.tick, r.tick);
-        EXPECT_EQ(d.missing, r.missing);
-        EXPECT_EQ(d.tic_bytes, r.tic_bytes);
+        const outcome<demo> result = load(r.bytes, r.tic_size);
+        ASSERT_TRUE(result) << result.error().message;
+        const demo& d = *result;
+        EXPECT_EQ(d.tics.count(), r.tick);
+        EXPECT_EQ(d.tics.missing(), r.missing);
+        EXPECT_EQ(d.tics.idle_bytes(), r.tic_bytes);
         EXPECT_EQ(d.file_size, static_cast<std::int64_t>(r.bytes.size()));
-        EXPECT_EQ(d.end, d.file_size);
-        EXPECT_EQ(d.ends_with_marker, r.ends_with_marker);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.header), d.header_size()),
-                  r.bytes.substr(0, d.header_size()));
+        EXPECT_EQ(d.tics.end(), d.file_size);
+        EXPECT_EQ(d.tics.ends_with_marker(), r.ends_with_marker);
+        EXPECT_EQ(d.header, r.bytes.substr(0, static_cast<std::size_t>(d.layout->size)));
         // The in-place edit reads the header alone; a demo without a footer
         // counts the same.
-        const load_result header_only = load(r.bytes, r.tic_size, load_scope::header);
-        ASSERT_EQ(header_only.outcome, load_outcome::loaded);
-        EXPECT_EQ(header_only.loaded.tick, r.tick);
-        EXPECT_EQ(header_only.loaded.missing, r.missing);
+        const outcome<demo> header_only = load(r.bytes, r.tic_size, load_scope::header);
+        ASSERT_TRUE(header_only);
+        EXPECT_EQ(header_only->tics.count(), r.tick);
+        EXPECT_EQ(header_only->tics.missing(), r.missing);
     }
 }
 
 TEST_F(load_demo_test, a_last_tic_byte_of_128_reads_as_the_end_marker)
 {
-    const load_result result = load(header() + testlib::tics(3, 4, 1, true));
-    ASSERT_EQ(result.outcome, load_outcome::loaded);
-    EXPECT_TRUE(result.loaded.ends_with_marker);
-    EXPECT_EQ(result.loaded.tick, 2.75);
+    const outcome<demo> result = load(header() + testlib::tics(3, 4, 1, true));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->tics.ends_with_marker());
+    EXPECT_EQ(result->tics.count(), 2.75);
 }
 
 TEST_F(load_demo_test, picks_the_layout_by_the_first_byte)
 {
-    const load_result old_one = load(two_old + "\x80");
-    ASSERT_EQ(old_one.outcome, load_outcome::loaded);
-    EXPECT_FALSE(old_one.loaded.is_new());
-    EXPECT_EQ(old_one.loaded.header_size(), 7);
-    EXPECT_EQ(old_one.loaded.players, 2);
-    EXPECT_EQ(present_players(old_one.loaded), "Green, Indigo");
+    const outcome<demo> old_one = load(two_old + "\x80");
+    ASSERT_TRUE(old_one);
+    EXPECT_EQ(old_one->layout, &old_layout());
+    EXPECT_EQ(old_one->layout->size, 7);
+    EXPECT_EQ(old_one->players, 2);
+    EXPECT_EQ(present_players(*old_one), "Green, Indigo");
 
     // 4 is a skill: the old layout; 5 is not, and fails as a version.
-    const load_result skill_4 = load(bytes({4, 1, 1, 1, 0, 0, 0, 0x80}));
-    ASSERT_EQ(skill_4.outcome, load_outcome::loaded);
-    EXPECT_FALSE(skill_4.loaded.is_new());
+    const outcome<demo> skill_4 = load(bytes({4, 1, 1, 1, 0, 0, 0, 0x80}));
+    ASSERT_TRUE(skill_4);
+    EXPECT_EQ(skill_4->layout, &old_layout());
 
-    const load_result new_one = load(four_players + "\x80");
-    ASSERT_EQ(new_one.outcome, load_outcome::loaded);
-    EXPECT_TRUE(new_one.loaded.is_new());
-    EXPECT_EQ(new_one.loaded.players, 4);
+    const outcome<demo> new_one = load(four_players + "\x80");
+    ASSERT_TRUE(new_one);
+    EXPECT_EQ(new_one->layout, &new_layout());
+    EXPECT_EQ(new_one->players, 4);
 }
 
 TEST_F(load_demo_test, rejects_short_files_and_bad_headers_with_their_message)
@@ -147,9 +151,10 @@ TEST_F(load_demo_test, rejects_short_files_and_bad_headers_with_their_message)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.message);
-        const load_result result = load(r.bytes);
-        EXPECT_EQ(result.outcome, load_outcome::rejected);
-        EXPECT_EQ(result.message, r.message);
+        const outcome<demo> result = load(r.bytes);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, exit_code::rejected);
+        EXPECT_EQ(result.error().message, r.message);
     }
 }
 
@@ -162,9 +167,10 @@ TEST_F(load_demo_test, a_failed_read_makes_the_file_unreadable)
     ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
     file_status status;
     ASSERT_TRUE(file.status(status));
-    const load_result result = load_demo(file, status, "w.lmp", doom_tic_size);
-    EXPECT_EQ(result.outcome, load_outcome::unreadable);
-    EXPECT_NE(result.error, 0);
+    const outcome<demo> result = load_demo(file, status, "w.lmp", game::doom);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, exit_code::failed);
+    EXPECT_NE(result.error().error, 0);
 }
 
 TEST_F(load_demo_test, present_players_names_them_in_player_order)
@@ -180,9 +186,9 @@ TEST_F(load_demo_test, present_players_names_them_in_player_order)
         {old_header({1, 0, 0, 1}), "Green, Red"},
     };
     for (const row& r : rows) {
-        const load_result result = load(r.header + "\x80");
-        ASSERT_EQ(result.outcome, load_outcome::loaded) << result.message;
-        EXPECT_EQ(present_players(result.loaded), r.names);
+        const outcome<demo> result = load(r.header + "\x80");
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(present_players(*result), r.names);
     }
 }
 
@@ -192,28 +198,28 @@ TEST_F(load_demo_test, load_in_gives_the_exit_code_of_a_job)
 {
     write_file("good.lmp", four_players + std::string(16, 1) + "\x80");
     demo_in in;
-    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(path("good.lmp"), heretic_tic_size, in), 0); }), "");
-    EXPECT_EQ(in.position, 13);
-    EXPECT_EQ(in.loaded.tic_bytes, 24);
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(code_of(load_in(path("good.lmp"), game::heretic, in)), 0); }), "");
+    EXPECT_EQ(in.loaded.tics.offset_of(in.next), 13);
+    EXPECT_EQ(in.loaded.tics.idle_bytes(), 24);
     EXPECT_TRUE(in.file.is_open());
 
     write_file("bad.lmp", std::string(1, 5) + std::string(12, 1));
     demo_in rejected;
-    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(path("bad.lmp"), doom_tic_size, rejected), 2); }),
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(code_of(load_in(path("bad.lmp"), game::doom, rejected)), 2); }),
               "Invalid LMP version number, offset 0 - \"5\"\n");
 
     write_file("short.lmp", "");
     demo_in short_one;
     const std::string short_name = path("short.lmp");
-    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(short_name, doom_tic_size, short_one), 2); }),
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(code_of(load_in(short_name, game::doom, short_one)), 2); }),
               "File must have at least 13 bytes - \"" + short_name + "\"\n");
 
     // Nothing to read, or no file but a folder.
     const std::string none = path("none.lmp");
     demo_in missing;
-    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(none, doom_tic_size, missing), 3); }),
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(code_of(load_in(none, game::doom, missing)), 3); }),
               "Cannot open In.LMP - \"" + none + "\"\n");
     demo_in folder;
-    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(load_in(dir, doom_tic_size, folder), 3); }),
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(code_of(load_in(dir, game::doom, folder)), 3); }),
               "Cannot open In.LMP - \"" + dir + "\"\n");
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lmp/format.h"
+#include "lmp/layout.h"
 #include "numbers.h"
 
 TEST(within, includes_both_bounds_and_compares_signed)

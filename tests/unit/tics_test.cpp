@@ -46,7 +46,7 @@ protected:
     void load(const std::string& bytes, demo_in& in)
     {
         write_file("in.lmp", bytes);
-        ASSERT_EQ(load_in(path("in.lmp"), doom_tic_size, in), 0);
+        ASSERT_FALSE(load_in(path("in.lmp"), game::doom, in));
     }
 
     // Put Out in place with the stamp; what it holds.
@@ -135,9 +135,9 @@ TEST_F(tics_test, copy_tics_goes_on_from_in_position)
     demo_out out;
     ASSERT_TRUE(out.open(path("out.lmp")));
     EXPECT_TRUE(copy_tics(3, in, out));
-    EXPECT_EQ(in.position, 13 + 12);
-    in.position += 4 * 16383;  // a skip, as -cut makes
-    EXPECT_TRUE(copy_tics(in.loaded.tick - 3 - 16383, in, out));
+    EXPECT_EQ(in.loaded.tics.offset_of(in.next), 13 + 12);
+    in.next += 16383;  // a skip, as -cut makes
+    EXPECT_TRUE(copy_tics(in.loaded.tics.count() - 3 - 16383, in, out));
     EXPECT_EQ(committed(out), big.substr(0, 12) + big.substr(12 + 4 * 16383, big.size() - 1 - 12 - 4 * 16383));
 }
 

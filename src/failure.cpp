@@ -1,0 +1,13 @@
+#include "failure.h"
+
+#include <cstdio>
+
+#include "console.h"
+
+exit_code print_failure(const failure& f)
+{
+    std::fwrite(f.message.data(), 1, f.message.size(), stdout);
+    if (f.report != nullptr)
+        report_error(f.report, f.error);
+    return f.code;
+}

@@ -1,0 +1,129 @@
+// The header layouts of LMP demos, as data: one row says how a layout is
+// recognised, how long it is, where each named field stands, how long a
+// player's input is in a tic record, and the rules its values keep. Code
+// outside this table names no offset.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr unsigned char end_marker = 128;
+constexpr int max_players = 4;
+
+// Which game's inputs the tic records hold: Heretic's are two bytes longer.
+enum class game { doom, heretic };
+
+// The named fields of a header. players is the first of the four presence
+// bytes, Green to Red.
+enum class field { version, skill, episode, map, mode, respawn, fast, nomonsters, viewer, players };
+constexpr std::size_t field_count = 10;
+constexpr int no_field = -1;
+
+// One test of the header's values; the first that fails gives the verdict.
+enum class rule_kind {
+    range,           // the field within low..high
+    map_of_episode,  // the map within low..high, or low..high_first in episode 1
+    presence,        // each presence byte 0 or 1
+    any_player,      // at least one player present
+    viewer_present,  // the recording player is present
+};
+
+struct value_rule {
+    rule_kind kind;
+    field what = field::version;
+    int low = 0;
+    int high = 0;
+    int high_first = 0;
+    const char* name = "";  // what the message calls the field
+};
+
+// How the report names a layout's version.
+enum class version_naming {
+    none,   // no version byte
+    digit,  // "1." and the version byte less 100
+    fixed,  // the row's text
+};
+
+struct header_layout {
+    const char* id;          // for the reader of the table and the tests
+    int first_low;           // byte 0 values that mean this layout
+    int first_high;
+    int size;                // header bytes
+    std::array<int, field_count> at;  // offset of each field, no_field where it has none
+    int input_bytes;         // one player's input in a tic record (DOOM)
+    version_naming naming;
+    const char* version_text;  // for version_naming::fixed
+    bool doom2_episode;      // episode 1 may be DOOM II's 32 maps as well as DOOM's first episode
+    const value_rule* rules;
+    std::size_t rule_count;
+
+    bool has(field f) const { return at[static_cast<std::size_t>(f)] != no_field; }
+    int offset(field f) const { return at[static_cast<std::size_t>(f)]; }
+    // A layout without a version byte is the old one, which -convert turns
+    // into the new.
+    bool is_old() const { return !has(field::version); }
+};
+
+// A run of layout rows: the program's own table, or one a test makes.
+struct layout_table {
+    const header_layout* rows;
+    std::size_t count;
+    const header_layout* begin() const { return rows; }
+    const header_layout* end() const { return rows + count; }
+};
+
+// The table of every layout the program reads, and the two rows that
+// -convert turns one into the other.
+layout_table layouts();
+const header_layout& old_layout();
+const header_layout& new_layout();
+
+// The fewest bytes any header has: a file shorter than this is refused
+// before its layout is looked at, unless byte 0 says the old layout.
+constexpr int least_header_size = 13;
+// The most header bytes that recognising a layout and sizing it reads.
+constexpr int max_header_size = 13;
+
+// The layout of a header that begins with bytes: the first row whose byte
+// 0 matches. The last row of a table takes every byte 0 left, and its
+// checks refuse the ones it does not know.
+const header_layout& recognise(std::string_view bytes, layout_table table = layouts());
+
+// A player's input in a tic record of the layout.
+int input_bytes(const header_layout& layout, game g);
+
+// The value of a field in a header of the layout; -1 where it has none.
+int field_value(const header_layout& layout, std::string_view header, field f);
+// Set a field of a header of the layout; its offset, or -1 where it has none.
+int set_field(const header_layout& layout, std::string& header, field f, int value);
+
+// The presence byte of player p, 0 to 3, and whether it says the player
+// takes part; set_presence writes it.
+int presence_byte(const header_layout& layout, std::string_view header, int p);
+bool player_present(const header_layout& layout, std::string_view header, int p);
+void set_presence(const header_layout& layout, std::string& header, int p, int value);
+
+// The version text of a header, empty for a layout without a version.
+std::string version_text(const header_layout& layout, int version_byte);
+
+// The names of the header values, indexed from 0.
+struct value_names {
+    const char* const* skill;    // 5
+    const char* const* mode;     // 3
+    const char* const* player;   // 4
+    const char* const* episode;  // 5: 0 the 32-map game, 1 to 4 the four-episode game
+    const char* const* lev;      // 36: 9 maps of each of episodes 1 to 4
+    const char* const* lev2;     // 32: maps 1 to 32 of the 32-map game
+};
+const value_names& doom_names();
+
+// The colour of player p, 0 to 3.
+const char* player_name(int p);
+
+// Inclusive range test.
+constexpr bool within(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
