@@ -71,8 +71,9 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
 {
     // A small demo is read whole in one go; a larger one as its header,
     // then its tail.
-    const bool at_once = scope == load_scope::whole && status.size <= footer_tail_size + max_header_size;
-    std::string start(static_cast<std::size_t>(at_once ? status.size : max_header_size), '\0');
+    const int header_bytes = largest_header(table);
+    const bool at_once = scope == load_scope::whole && status.size <= footer_tail_size + header_bytes;
+    std::string start(static_cast<std::size_t>(at_once ? status.size : std::min<std::int64_t>(header_bytes, status.size)), '\0');
     const std::int64_t got = file.read_at(start.data(), start.size(), 0);
     if (got < 0)
         return unreadable(errno);

@@ -1,6 +1,8 @@
 // The table of header layouts and the names of the header values.
 #include "lmp/layout.h"
 
+#include <algorithm>
+
 namespace {
 
 // The rules of the versions 1.4 to 1.9, in the order they are tested.
@@ -95,6 +97,14 @@ const header_layout& old_layout()
 const header_layout& new_layout()
 {
     return table[new_row];
+}
+
+int largest_header(layout_table rows)
+{
+    int largest = 0;
+    for (const header_layout& row : rows)
+        largest = std::max(largest, row.size);
+    return largest;
 }
 
 const header_layout& recognise(std::string_view bytes, layout_table rows)

@@ -83,8 +83,8 @@ const header_layout& new_layout();
 // The fewest bytes any header has: a file shorter than this is refused
 // before its layout is looked at, unless byte 0 says the old layout.
 constexpr int least_header_size = 13;
-// The most header bytes that recognising a layout and sizing it reads.
-constexpr int max_header_size = 13;
+// The most bytes a header of the table takes.
+int largest_header(layout_table table);
 
 // The layout of a header that begins with bytes: the first row whose byte
 // 0 matches. The last row of a table takes every byte 0 left, and its
