@@ -14,13 +14,13 @@ namespace {
 std::string new_header(const demo& d, int digit)
 {
     const header_layout& layout = new_layout();
-    std::string bytes(static_cast<std::size_t>(layout.size), '\0');
+    std::string bytes(static_cast<std::size_t>(layout.size()), '\0');
     set_field(layout, bytes, field::version, 100 + digit);
     for (const field f : {field::skill, field::episode, field::map})
         set_field(layout, bytes, f, d.field(f));
     set_field(layout, bytes, field::viewer, first_present_player(d));
     for (int p = 0; p < max_players; p++)
-        set_presence(layout, bytes, p, presence_byte(*d.layout, d.header, p));
+        set_presence(layout, bytes, p, presence_byte(d.layout, d.header, p));
     return bytes;
 }
 
@@ -33,7 +33,7 @@ job_result convert(const options& o)
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
-    if (!d.layout->is_old())
+    if (!d.layout.is_old())
         return refuse("LMP is already the newer format - \"" + o.file + "\"\n");
 
     if (job_result failed = create_out(job, o.out))

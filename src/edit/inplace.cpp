@@ -59,8 +59,13 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
         return out;
     }
     const demo& d = *loaded;
-    if (d.layout->is_old()) {
+    if (d.layout.is_old()) {
         out.line += "Old LMP format, use /convert.\n";
+        return out;
+    }
+    // Another byte 0 would make it a demo of another engine.
+    if (o.version != 0 && !d.layout.version_editable) {
+        out.line += "Cannot change the version of a " + version_text(d.layout, d.field(field::version)) + " demo.\n";
         return out;
     }
 
@@ -96,7 +101,7 @@ edit_plan ver_viewer(const demo& d, const options& o)
 {
     edit_plan plan;
     plan.bytes = d.header;
-    const header_layout& layout = *d.layout;
+    const header_layout& layout = d.layout;
     const int r = d.field(field::viewer);
     const int old_digit = d.field(field::version) - 100;
 

@@ -22,6 +22,26 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
 {
     const int first = layout.offset(field::players);
     switch (rule.kind) {
+    case rule_kind::version: {
+        const int version = byte_at(header, 0);
+        if (within(version, layout.by.accept_low, layout.by.accept_high))
+            return std::nullopt;
+        return message("Invalid LMP version number, offset 0 - \"%d\"\n", version);
+    }
+    case rule_kind::signature:
+        if (header.substr(signature_at, layout.by.signature.size()) == layout.by.signature)
+            return std::nullopt;
+        return message("Invalid LMP signature! Offset %d to %d.\n", signature_at,
+                       signature_at + static_cast<int>(layout.by.signature.size()) - 1);
+    case rule_kind::option_count: {
+        const size_rule& length = layout.length;
+        if (length.count_at < 0)
+            return std::nullopt;
+        const int count = byte_at(header, length.count_at);
+        if (count <= length.count_max)
+            return std::nullopt;
+        return message("Invalid %s option count, offset %d - \"%d\"\n", layout.version_text, length.count_at, count);
+    }
     case rule_kind::range: {
         const int at = layout.offset(rule.what);
         const int value = byte_at(header, at);
@@ -65,8 +85,8 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
 
 std::optional<std::string> check_header(std::string_view header, const header_layout& layout)
 {
-    for (std::size_t i = 0; i < layout.rule_count; i++) {
-        if (auto failed = check_rule(header, layout, layout.rules[i]))
+    for (const value_rule& rule : layout.rules) {
+        if (auto failed = check_rule(header, layout, rule))
             return failed;
     }
     return std::nullopt;

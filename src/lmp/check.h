@@ -9,5 +9,5 @@
 #include "lmp/layout.h"
 
 // The message of the first failed rule, or nothing when the header passes.
-// header holds at least layout.size bytes.
+// header holds at least layout.size() bytes.
 std::optional<std::string> check_header(std::string_view header, const header_layout& layout);

@@ -47,7 +47,7 @@ int next_present_player(const demo& d, int r)
 demo decode_header(std::string header, const header_layout& layout)
 {
     demo d;
-    d.layout = &layout;
+    d.layout = layout;
     d.header = std::move(header);
     for (std::size_t f = 0; f < field_count; f++)
         d.fields.values[f] = field_value(layout, d.header, static_cast<field>(f));
@@ -79,10 +79,14 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
         return unreadable(errno);
     start.resize(static_cast<std::size_t>(got));
 
-    const header_layout& layout = recognise(start, table);
-    if (got < layout.size)
-        return too_short(got == 0 ? least_header_size : layout.size, name);
-    const std::string_view header = std::string_view(start).substr(0, static_cast<std::size_t>(layout.size));
+    const header_layout layout = recognise(start, table);
+    // Shorter than the least header, then than this layout's.
+    const int least = std::min(least_header_size, layout.size());
+    if (got < least)
+        return too_short(least, name);
+    if (got < layout.size())
+        return too_short(layout.size(), name);
+    const std::string_view header = std::string_view(start).substr(0, static_cast<std::size_t>(layout.size()));
     if (auto failed = check_header(header, layout))
         return rejected(std::move(*failed));
     demo d = decode_header(std::string(header), layout);
@@ -90,10 +94,10 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     d.file_size = status.size;
     d.mtime = status.mtime;
     const int input = input_bytes(layout, g);
-    d.tics = tic_records(layout.size, input * d.players, input, status.size);
-    if (scope == load_scope::whole && status.size > layout.size) {
+    d.tics = tic_records(layout.size(), input * d.players, input, status.size);
+    if (scope == load_scope::whole && status.size > layout.size()) {
         // The tail: where the demo's last byte and any footer stand.
-        const std::int64_t from = footer_tail_offset(status.size, layout.size);
+        const std::int64_t from = footer_tail_offset(status.size, layout.size());
         std::string tail;
         if (at_once) {
             tail = start.substr(std::min(static_cast<std::size_t>(from), start.size()));

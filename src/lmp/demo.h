@@ -21,7 +21,7 @@ struct header_values {
 
 // One demo as the loader found it.
 struct demo {
-    const header_layout* layout = &new_layout();
+    header_layout layout = new_layout();  // resolved for its header
     std::string header;    // its bytes as read, written back as they stand
     header_values fields;  // the same, decoded
     std::array<bool, max_players> present{};  // who takes part

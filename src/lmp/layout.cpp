@@ -5,9 +5,10 @@
 
 namespace {
 
-// The rules of the versions 1.4 to 1.9, in the order they are tested.
-constexpr value_rule new_rules[] = {
-    {rule_kind::range, field::version, 104, 109, 0, "LMP version number"},
+// The rules of the DOS versions 1.4 to 1.9 and of 1.91, in the order they
+// are tested.
+constexpr value_rule dos_rules[] = {
+    {rule_kind::version},
     {rule_kind::range, field::skill, 0, 4, 0, "skill level"},
     {rule_kind::range, field::episode, 1, 4, 0, "episode"},
     {rule_kind::map_of_episode, field::map, 1, 9, 32, "map"},
@@ -27,27 +28,72 @@ constexpr value_rule old_rules[] = {
     {rule_kind::any_player},
 };
 
-template <std::size_t N>
-constexpr std::size_t count_of(const value_rule (&)[N])
-{
-    return N;
-}
+// Boom and the engines after it: a signature, a count of options where the
+// layout has one, nine episodes of 99 maps.
+constexpr value_rule boom_rules[] = {
+    {rule_kind::version},
+    {rule_kind::signature},
+    {rule_kind::option_count},
+    {rule_kind::range, field::skill, 0, 4, 0, "skill level"},
+    {rule_kind::range, field::episode, 1, 9, 0, "episode"},
+    {rule_kind::map_of_episode, field::map, 1, 99, 99, "map"},
+    {rule_kind::range, field::mode, 0, 2, 0, "play mode"},
+    {rule_kind::range, field::viewer, 0, 3, 0, "recording player"},
+    {rule_kind::presence},
+    {rule_kind::any_player},
+    {rule_kind::viewer_present},
+};
 
 constexpr int none = no_field;
+constexpr std::string_view boom_signature("\x1d" "Boom\xe6", 6);
+constexpr std::string_view mbf_signature("\x1dMBF\xe6\0", 6);
+
+constexpr std::array<int, field_count> dos_at = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::array<int, field_count> boom_at = {0, 8, 9, 10, 11, 19, 20, 21, 12, 77};
+constexpr std::array<int, field_count> lxdoom_at = {0, 7, 8, 9, 10, 18, 19, 20, 11, 76};
+// Before the options: the presence bytes stand after them.
+constexpr std::array<int, field_count> mbf21_at = {0, 7, 8, 9, 10, 15, 16, 17, 11, 33};
+
+constexpr rule_list dos = list_of(dos_rules);
+constexpr rule_list boom = list_of(boom_rules);
 
 // Offsets, in field order: version, skill, episode, map, mode, respawn,
-// fast, nomonsters, viewer, players.
+// fast, nomonsters, viewer, players. The rows are tried in order.
 constexpr header_layout table[] = {
     // Versions 1.0 to 1.2: byte 0 is a skill.
-    {"old", 0, 4, 7, {none, 0, 1, 2, none, none, none, none, none, 3}, 4, version_naming::none, nullptr, false,
-     old_rules, count_of(old_rules)},
+    {"old", {0, 4, 0, 4}, {7}, {none, 0, 1, 2, none, none, none, none, none, 3}, 4, version_naming::none, nullptr,
+     false, false, {}, list_of(old_rules)},
+    {"1.91", {111, 111, 111, 111}, {13}, dos_at, 5, version_naming::fixed, "1.91", false, true, {}, dos},
+    {"boom 2.00", {200, 200, 200, 200, boom_signature}, {301}, {0, 8, 9, 10, 11, 19, 20, 21, 12, 269}, 4,
+     version_naming::fixed, "Boom 2.00", false, true, {8, 7, 7}, boom},
+    {"boom 2.01", {201, 201, 201, 201, boom_signature}, {109}, boom_at, 4, version_naming::fixed, "Boom 2.01", false,
+     true, {8, 7, 7}, boom},
+    {"boom 2.02", {202, 202, 202, 202, boom_signature}, {109}, boom_at, 4, version_naming::fixed, "Boom 2.02", false,
+     true, {9, 7, 7}, boom},
+    // 203 is either: the signature decides.
+    {"mbf", {203, 203, 203, 203, mbf_signature}, {109}, boom_at, 4, version_naming::fixed, "MBF", false, true, {11},
+     boom},
+    {"lxdoom", {203, 203, 203, 203, boom_signature}, {108}, lxdoom_at, 4, version_naming::fixed, "LxDoom", false,
+     true, {10}, boom},
+    {"prboom 2.1", {210, 210, 210, 210, mbf_signature}, {109}, boom_at, 4, version_naming::fixed, "PrBoom 2.1", false,
+     true, {13}, boom},
+    {"prboom 2.2", {211, 211, 211, 211, mbf_signature}, {109}, boom_at, 4, version_naming::fixed, "PrBoom 2.2", false,
+     true, {14}, boom},
+    {"prboom 2.3", {212, 212, 212, 212, mbf_signature}, {109}, boom_at, 4, version_naming::fixed, "PrBoom 2.3", false,
+     true, {15}, boom},
+    {"prboom 2.4", {213, 213, 213, 213, mbf_signature}, {109}, boom_at, 4, version_naming::fixed, "PrBoom 2.4", false,
+     true, {16}, boom},
+    {"prboom 2.5", {214, 214, 214, 214, mbf_signature}, {109}, boom_at, 5, version_naming::fixed, "PrBoom 2.5", false,
+     true, {17}, boom},
+    // Byte 32 counts the options that stand from byte 33 on.
+    {"mbf21", {221, 221, 221, 221, mbf_signature}, {65, 32, 33, 25, 25}, mbf21_at, 5, version_naming::fixed, "MBF21",
+     false, true, {21}, boom},
     // Versions 1.4 to 1.9, and every byte 0 no other row takes.
-    {"1.x", 5, 255, 13, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, version_naming::digit, nullptr, true, new_rules,
-     count_of(new_rules)},
+    {"1.x", {5, 255, 104, 109}, {13}, dos_at, 4, version_naming::digit, nullptr, true, true, {}, dos},
 };
 
 constexpr std::size_t old_row = 0;
-constexpr std::size_t new_row = 1;
+constexpr std::size_t new_row = sizeof table / sizeof table[0] - 1;
 
 const char* const skill_names[5] = {
     "I'm too young to die", "Hey, not too rough", "Hurt me plenty", "Ultra-Violence", "NIGHTMARE",
@@ -80,7 +126,7 @@ const char* const lev2_names[32] = {
     "The Living End", "Icon of Sin", "Wolfenstein", "Grosse",
 };
 
-constexpr value_names doom = {skill_names, mode_names, player_names, episode_names, lev_names, lev2_names};
+constexpr value_names doom_tables = {skill_names, mode_names, player_names, episode_names, lev_names, lev2_names};
 
 }  // namespace
 
@@ -102,19 +148,68 @@ const header_layout& new_layout()
 int largest_header(layout_table rows)
 {
     int largest = 0;
-    for (const header_layout& row : rows)
-        largest = std::max(largest, row.size);
+    for (const header_layout& row : rows) {
+        const int counted = row.length.count_at >= 0 ? 255 : 0;
+        largest = std::max(largest, row.length.size + counted);
+    }
     return largest;
 }
 
-const header_layout& recognise(std::string_view bytes, layout_table rows)
+namespace {
+
+int byte_at(std::string_view bytes, int at)
 {
-    const int first = bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
-    for (const header_layout& row : rows) {
-        if (first >= row.first_low && first <= row.first_high)
-            return row;
+    return static_cast<unsigned char>(bytes[static_cast<std::size_t>(at)]);
+}
+
+bool signature_matches(const header_layout& row, std::string_view bytes)
+{
+    return row.by.signature.empty() ||
+           bytes.substr(std::min<std::size_t>(signature_at, bytes.size()), row.by.signature.size()) ==
+               row.by.signature;
+}
+
+// The row with its count of options taken from bytes.
+header_layout resolved(const header_layout& row, std::string_view bytes)
+{
+    header_layout layout = row;
+    const size_rule& rule = row.length;
+    if (rule.count_at < 0)
+        return layout;
+    const int count = static_cast<std::size_t>(rule.count_at) < bytes.size() ? byte_at(bytes, rule.count_at)
+                                                                               : rule.count_default;
+    layout.length.size += count;
+    for (int& at : layout.at) {
+        if (at != no_field && at >= rule.options_at)
+            at += count;
     }
-    return rows.rows[rows.count - 1];
+    return layout;
+}
+
+}  // namespace
+
+header_layout recognise(std::string_view bytes, layout_table rows)
+{
+    const int first = bytes.empty() ? -1 : byte_at(bytes, 0);
+    const header_layout* by_first = nullptr;
+    for (const header_layout& row : rows) {
+        if (first < row.by.first_low || first > row.by.first_high)
+            continue;
+        if (signature_matches(row, bytes))
+            return resolved(row, bytes);
+        if (by_first == nullptr)
+            by_first = &row;
+    }
+    return resolved(by_first != nullptr ? *by_first : rows.rows[rows.count - 1], bytes);
+}
+
+int complevel_of(const header_layout& layout, std::string_view header)
+{
+    const complevel_rule& rule = layout.complevel;
+    if (rule.compat_at >= 0 && static_cast<std::size_t>(rule.compat_at) < header.size() &&
+        byte_at(header, rule.compat_at) != 0)
+        return rule.compat_level;
+    return rule.level;
 }
 
 int input_bytes(const header_layout& layout, game g)
@@ -174,7 +269,7 @@ std::string version_text(const header_layout& layout, int version_byte)
 
 const value_names& doom_names()
 {
-    return doom;
+    return doom_tables;
 }
 
 const char* player_name(int p)

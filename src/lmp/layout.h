@@ -23,6 +23,9 @@ constexpr int no_field = -1;
 
 // One test of the header's values; the first that fails gives the verdict.
 enum class rule_kind {
+    version,         // byte 0 one that the layout accepts
+    signature,       // bytes 1 to 6 the layout's signature
+    option_count,    // the count of option bytes within what the layout knows
     range,           // the field within low..high
     map_of_episode,  // the map within low..high, or low..high_first in episode 1
     presence,        // each presence byte 0 or 1
@@ -39,6 +42,19 @@ struct value_rule {
     const char* name = "";  // what the message calls the field
 };
 
+// A layout's rules, in the order they are tested.
+struct rule_list {
+    const value_rule* first;
+    std::size_t count;
+    const value_rule* begin() const { return first; }
+    const value_rule* end() const { return first + count; }
+};
+template <std::size_t N>
+constexpr rule_list list_of(const value_rule (&rules)[N])
+{
+    return {rules, N};
+}
+
 // How the report names a layout's version.
 enum class version_naming {
     none,   // no version byte
@@ -46,24 +62,61 @@ enum class version_naming {
     fixed,  // the row's text
 };
 
+// How a layout is told from the others: byte 0 within first_low to
+// first_high, and bytes 1 to 6 its signature when it has one. The version
+// rule accepts byte 0 from accept_low to accept_high.
+struct recognition {
+    int first_low;
+    int first_high;
+    int accept_low;
+    int accept_high;
+    std::string_view signature = {};
+};
+constexpr int signature_at = 1;
+
+// How long a header is: size bytes, and where count_at names a count of
+// option bytes that starts at options_at, that many more; every field from
+// options_at on stands after them. A file too short to hold the count
+// takes count_default; counts above count_max are refused.
+struct size_rule {
+    int size;
+    int count_at = -1;
+    int options_at = 0;
+    int count_default = 0;
+    int count_max = 0;
+};
+
+// The -complevel that plays the demo: level, or compat_level when the byte
+// at compat_at is not 0; 0 for a layout of none.
+struct complevel_rule {
+    int level = 0;
+    int compat_at = -1;
+    int compat_level = 0;
+};
+
 struct header_layout {
     const char* id;          // for the reader of the table and the tests
-    int first_low;           // byte 0 values that mean this layout
-    int first_high;
-    int size;                // header bytes
+    recognition by;
+    size_rule length;
     std::array<int, field_count> at;  // offset of each field, no_field where it has none
     int input_bytes;         // one player's input in a tic record (DOOM)
     version_naming naming;
     const char* version_text;  // for version_naming::fixed
+    bool version_editable;   // -ver may write another version byte
     bool doom2_episode;      // episode 1 may be DOOM II's 32 maps as well as DOOM's first episode
-    const value_rule* rules;
-    std::size_t rule_count;
+    complevel_rule complevel;
+    rule_list rules;
 
+    // The header bytes: the row's size, or, for a layout with a count of
+    // options, the size that the resolved layout holds.
+    int size() const { return length.size; }
     bool has(field f) const { return at[static_cast<std::size_t>(f)] != no_field; }
     int offset(field f) const { return at[static_cast<std::size_t>(f)]; }
     // A layout without a version byte is the old one, which -convert turns
     // into the new.
     bool is_old() const { return !has(field::version); }
+    // Input bytes grow by one in the long-tic layouts.
+    bool long_tics() const { return input_bytes > 4; }
 };
 
 // A run of layout rows: the program's own table, or one a test makes.
@@ -87,9 +140,15 @@ constexpr int least_header_size = 13;
 int largest_header(layout_table table);
 
 // The layout of a header that begins with bytes: the first row whose byte
-// 0 matches. The last row of a table takes every byte 0 left, and its
-// checks refuse the ones it does not know.
-const header_layout& recognise(std::string_view bytes, layout_table table = layouts());
+// 0 and signature match, else the first whose byte 0 matches, whose checks
+// then refuse the signature. The last row of a table takes every byte 0
+// left, and its checks refuse the ones it does not know. The row comes
+// resolved for these bytes: its size and offsets moved by its count of
+// options (the count bytes hold, or its default where they end first).
+header_layout recognise(std::string_view bytes, layout_table table = layouts());
+
+// The -complevel of a header of the layout; 0 for none.
+int complevel_of(const header_layout& layout, std::string_view header);
 
 // A player's input in a tic record of the layout.
 int input_bytes(const header_layout& layout, game g);

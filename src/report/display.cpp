@@ -71,7 +71,7 @@ void episode_and_map(report_text& r, const demo& d)
     const value_names& names = doom_names();
     const int e = d.field(field::episode);
     const int m = d.field(field::map);
-    if (e >= 2 || !d.layout->doom2_episode) {
+    if (e >= 2 || !d.layout.doom2_episode) {
         number_and_name(r, "Episode       ", e, name_in(names.episode, 5, e < 1 ? -1 : e));
         const bool known = e >= 1 && e <= 4 && m >= 1 && m <= 9;
         number_and_name(r, "Map           ", m, known ? names.lev[9 * (e - 1) + (m - 1)] : nullptr);
@@ -89,7 +89,7 @@ void episode_and_map(report_text& r, const demo& d)
 void field_line(report_text& r, const char* label, const demo& d, field f, const char* (*shown)(int))
 {
     r.line(label);
-    if (d.layout->has(f))
+    if (d.layout.has(f))
         r.part(shown(d.field(f)));
     r.end();
 }
@@ -97,7 +97,7 @@ void field_line(report_text& r, const char* label, const demo& d, field f, const
 void header_lines(report_text& r, const demo& d)
 {
     const value_names& names = doom_names();
-    const header_layout& layout = *d.layout;
+    const header_layout& layout = d.layout;
     r.line("LMP Version   ");
     if (layout.has(field::version))
         r.part(version_text(layout, d.field(field::version)));
@@ -162,6 +162,10 @@ std::string display(const demo& d, std::string_view shown)
     r.line("Active Player ", present_players(d));
     game_tics(r, d);
     r.line("Duration      ", tick_to_time(d.tics.count()));
+    if (const int level = complevel_of(d.layout, d.header))
+        r.line("-complevel    ").number(level).end();
+    if (d.layout.long_tics())
+        r.line("-longtics     ", "Yes");
     if (d.after)
         r.text += footer_report(*d.after);
     return std::move(r.text);

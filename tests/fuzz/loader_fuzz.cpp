@@ -70,9 +70,10 @@ void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size
 {
     FUZZ_CHECK(f.code == exit_code::rejected);
     FUZZ_CHECK(!f.message.empty() && f.message.back() == '\n');
-    const header_layout& layout = recognise(bytes_of(data, size));
-    if (size < static_cast<std::size_t>(layout.size)) {
-        const int needed = size == 0 ? least_header_size : layout.size;
+    const header_layout layout = recognise(bytes_of(data, size));
+    if (size < static_cast<std::size_t>(layout.size())) {
+        const int least = std::min(least_header_size, layout.size());
+        const int needed = size < static_cast<std::size_t>(least) ? least : layout.size();
         FUZZ_CHECK(f.message == "File must have at least " + std::to_string(needed) + " bytes - \"fuzz.lmp\"\n");
         return;
     }
@@ -84,14 +85,14 @@ void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size
 void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int input)
 {
     const auto file_size = static_cast<std::int64_t>(size);
-    const auto header_size = static_cast<std::int64_t>(d.layout->size);
-    FUZZ_CHECK(size > 0 && d.layout == &recognise(bytes_of(data, size)));
+    const auto header_size = static_cast<std::int64_t>(d.layout.size());
+    FUZZ_CHECK(size > 0 && d.layout.id == recognise(bytes_of(data, size)).id);
     FUZZ_CHECK(file_size >= header_size);
     FUZZ_CHECK(d.header == bytes_of(data, static_cast<std::size_t>(header_size)));
-    FUZZ_CHECK(!check_header(bytes_of(data, size), *d.layout).has_value());
+    FUZZ_CHECK(!check_header(bytes_of(data, size), d.layout).has_value());
     int present = 0;
     for (int p = 0; p < max_players; p++)
-        present += data[d.layout->offset(field::players) + p] == 1;
+        present += data[d.layout.offset(field::players) + p] == 1;
     FUZZ_CHECK(d.players == present && d.players >= 1 && d.players <= max_players);
     const tic_records& t = d.tics;
     const int record = input * d.players;
@@ -126,7 +127,7 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
     if (!result) {
         check_rejected(result.error(), data, size);
     } else {
-        check_loaded(*result, data, size, input_bytes(*result->layout, g));
+        check_loaded(*result, data, size, input_bytes(result->layout, g));
         FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
     }
     // The in-place edit reads the header alone: the same verdict, and for
@@ -179,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(failed && failed->code == exit_code::rejected);
     } else {
         FUZZ_CHECK(!failed);
-        FUZZ_CHECK(in.loaded.tics.offset_of(in.next) == in.loaded.layout->size);
+        FUZZ_CHECK(in.loaded.tics.offset_of(in.next) == in.loaded.layout.size());
         FUZZ_CHECK(in.loaded.tics.count() == doom->tics.count() && in.loaded.tics.end() == doom->tics.end());
     }
     std::fflush(stdout);

@@ -26,8 +26,8 @@ constexpr value_rule made_up_rules[] = {
 };
 
 constexpr header_layout made_up = {
-    "made up", 50, 59, 16, {0, 15, 14, 13, 12, no_field, 10, no_field, 3, 5}, 6, version_naming::fixed, "Made Up 1",
-    true, made_up_rules, sizeof made_up_rules / sizeof made_up_rules[0]};
+    "made up", {50, 59, 50, 59}, {16}, {0, 15, 14, 13, 12, no_field, 10, no_field, 3, 5}, 6, version_naming::fixed,
+    "Made Up 1", false, true, {}, list_of(made_up_rules)};
 
 // The table: the program's old layout, the made-up one, and the new layout
 // last, which takes every first byte that is left.
@@ -66,7 +66,7 @@ TEST_F(made_up_layout, is_recognised_checked_and_reported_from_its_row)
     // Two players of 6 bytes, 3 tics, the end marker.
     const outcome<demo> d = load(made_up_header() + std::string(36, 1) + "\x80");
     ASSERT_TRUE(d) << d.error().message;
-    EXPECT_EQ(d->layout->id, std::string("made up"));
+    EXPECT_EQ(d->layout.id, std::string("made up"));
     EXPECT_EQ(d->field(field::map), 20);
     EXPECT_EQ(d->field(field::respawn), -1);
     EXPECT_EQ(d->tics.count(), 3);

@@ -96,7 +96,7 @@ TEST_F(load_demo_test, derives_the_counts_from_the_size)
         EXPECT_EQ(d.file_size, static_cast<std::int64_t>(r.bytes.size()));
         EXPECT_EQ(d.tics.end(), d.file_size);
         EXPECT_EQ(d.tics.ends_with_marker(), r.ends_with_marker);
-        EXPECT_EQ(d.header, r.bytes.substr(0, static_cast<std::size_t>(d.layout->size)));
+        EXPECT_EQ(d.header, r.bytes.substr(0, static_cast<std::size_t>(d.layout.size())));
         // The in-place edit reads the header alone; a demo without a footer
         // counts the same.
         const outcome<demo> header_only = load(r.bytes, r.tic_size, load_scope::header);
@@ -118,19 +118,19 @@ TEST_F(load_demo_test, picks_the_layout_by_the_first_byte)
 {
     const outcome<demo> old_one = load(two_old + "\x80");
     ASSERT_TRUE(old_one);
-    EXPECT_EQ(old_one->layout, &old_layout());
-    EXPECT_EQ(old_one->layout->size, 7);
+    EXPECT_EQ(old_one->layout.id, old_layout().id);
+    EXPECT_EQ(old_one->layout.size(), 7);
     EXPECT_EQ(old_one->players, 2);
     EXPECT_EQ(present_players(*old_one), "Green, Indigo");
 
     // 4 is a skill: the old layout; 5 is not, and fails as a version.
     const outcome<demo> skill_4 = load(bytes({4, 1, 1, 1, 0, 0, 0, 0x80}));
     ASSERT_TRUE(skill_4);
-    EXPECT_EQ(skill_4->layout, &old_layout());
+    EXPECT_EQ(skill_4->layout.id, old_layout().id);
 
     const outcome<demo> new_one = load(four_players + "\x80");
     ASSERT_TRUE(new_one);
-    EXPECT_EQ(new_one->layout, &new_layout());
+    EXPECT_EQ(new_one->layout.id, new_layout().id);
     EXPECT_EQ(new_one->players, 4);
 }
 
