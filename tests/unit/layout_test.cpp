@@ -13,7 +13,7 @@
 namespace {
 
 // A 16-byte layout of a made-up engine: byte 0 is 50 to 59, the fields in
-// another order, two-byte gaps, 6-byte inputs.
+// another order, two-byte gaps, inputs longer than DOOM's 4 bytes.
 constexpr value_rule made_up_rules[] = {
     {rule_kind::range, field::version, 50, 59, 0, "LMP version number"},
     {rule_kind::presence},
@@ -87,7 +87,8 @@ TEST_F(made_up_layout, is_recognised_checked_and_reported_from_its_row)
               "Recorded by   : Red\n"
               "Active Player : Green, Red\n"
               "Game Tics     : 3\n"
-              "Duration      : 00:00:01\n");
+              "Duration      : 00:00:01\n"
+              "-longtics     : Yes\n");
 }
 
 TEST_F(made_up_layout, its_rules_run_in_its_order_at_its_offsets)
