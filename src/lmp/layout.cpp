@@ -164,9 +164,8 @@ int byte_at(std::string_view bytes, int at)
 
 bool signature_matches(const header_layout& row, std::string_view bytes)
 {
-    return row.by.signature.empty() ||
-           bytes.substr(std::min<std::size_t>(signature_at, bytes.size()), row.by.signature.size()) ==
-               row.by.signature;
+    return bytes.substr(std::min<std::size_t>(signature_at, bytes.size()), row.by.signature.size()) ==
+           row.by.signature;
 }
 
 // The row with its count of options taken from bytes.
@@ -195,7 +194,7 @@ header_layout recognise(std::string_view bytes, layout_table rows)
     for (const header_layout& row : rows) {
         if (first < row.by.first_low || first > row.by.first_high)
             continue;
-        if (signature_matches(row, bytes))
+        if (!row.by.signature.empty() && signature_matches(row, bytes))
             return resolved(row, bytes);
         if (by_first == nullptr)
             by_first = &row;

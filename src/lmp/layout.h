@@ -139,9 +139,9 @@ constexpr int least_header_size = 13;
 // The most bytes a header of the table takes.
 int largest_header(layout_table table);
 
-// The layout of a header that begins with bytes: the first row whose byte
-// 0 and signature match, else the first whose byte 0 matches, whose checks
-// then refuse the signature. The last row of a table takes every byte 0
+// The layout of a header that begins with bytes: the first row with a
+// signature whose byte 0 and signature match, else the first whose byte 0
+// matches, whose checks then refuse a signature it has. The last row of a table takes every byte 0
 // left, and its checks refuse the ones it does not know. The row comes
 // resolved for these bytes: its size and offsets moved by its count of
 // options (the count bytes hold, or its default where they end first).

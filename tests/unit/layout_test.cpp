@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lmp/check.h"
 #include "lmp/demo.h"
 #include "lmp/layout.h"
 #include "report/report.h"
@@ -119,4 +120,130 @@ TEST_F(made_up_layout, its_rules_run_in_its_order_at_its_offsets)
     EXPECT_EQ(load(both + "\x80").error().message, "Invalid Brown player indicator, offset 7 - \"5\"\n");
     // Too short for its 16 bytes.
     EXPECT_EQ(load(made_up_header().substr(0, 14)).error().message, "File must have at least 16 bytes - \"M.LMP\"\n");
+}
+
+namespace {
+
+const std::string boom_sig("\x1d" "Boom\xe6", 6);
+const std::string mbf_sig("\x1dMBF\xe6\0", 6);
+
+// A valid header of a layout from the table: byte 0, the signature, then
+// zeros, with skill 3, episode 1, map 1 and Green present at the given
+// offsets; MBF21's option count at byte 32.
+std::string header_of(int first, const std::string& signature, int size, int skill_at, int players_at,
+                      int option_count = -1)
+{
+    std::string h(static_cast<std::size_t>(size), '\0');
+    h[0] = static_cast<char>(first);
+    h.replace(1, signature.size(), signature);
+    if (option_count >= 0)
+        h[32] = static_cast<char>(option_count);
+    h[static_cast<std::size_t>(skill_at)] = 3;
+    h[static_cast<std::size_t>(skill_at) + 1] = 1;
+    h[static_cast<std::size_t>(skill_at) + 2] = 1;
+    h[static_cast<std::size_t>(players_at)] = 1;
+    return h;
+}
+
+}  // namespace
+
+TEST(layouts, each_row_is_recognised_by_its_first_bytes_with_its_size_offsets_and_inputs)
+{
+    struct row {
+        std::string header;
+        const char* id;
+        int size, viewer_at, players_at, respawn_at, input;
+        const char* version;
+        int complevel;
+    };
+    const row rows[] = {
+        {header_of(2, "", 7, 0, 3), "old", 7, no_field, 3, no_field, 4, "", 0},
+        {header_of(104, "", 13, 1, 9), "1.x", 13, 8, 9, 5, 4, "1.4", 0},
+        {header_of(109, "", 13, 1, 9), "1.x", 13, 8, 9, 5, 4, "1.9", 0},
+        {header_of(111, "", 13, 1, 9), "1.91", 13, 8, 9, 5, 5, "1.91", 0},
+        {header_of(200, boom_sig, 301, 8, 269), "boom 2.00", 301, 12, 269, 19, 4, "Boom 2.00", 8},
+        {header_of(201, boom_sig, 109, 8, 77), "boom 2.01", 109, 12, 77, 19, 4, "Boom 2.01", 8},
+        {header_of(202, boom_sig, 109, 8, 77), "boom 2.02", 109, 12, 77, 19, 4, "Boom 2.02", 9},
+        {header_of(203, mbf_sig, 109, 8, 77), "mbf", 109, 12, 77, 19, 4, "MBF", 11},
+        {header_of(203, boom_sig, 108, 7, 76), "lxdoom", 108, 11, 76, 18, 4, "LxDoom", 10},
+        {header_of(210, mbf_sig, 109, 8, 77), "prboom 2.1", 109, 12, 77, 19, 4, "PrBoom 2.1", 13},
+        {header_of(211, mbf_sig, 109, 8, 77), "prboom 2.2", 109, 12, 77, 19, 4, "PrBoom 2.2", 14},
+        {header_of(212, mbf_sig, 109, 8, 77), "prboom 2.3", 109, 12, 77, 19, 4, "PrBoom 2.3", 15},
+        {header_of(213, mbf_sig, 109, 8, 77), "prboom 2.4", 109, 12, 77, 19, 4, "PrBoom 2.4", 16},
+        {header_of(214, mbf_sig, 109, 8, 77), "prboom 2.5", 109, 12, 77, 19, 5, "PrBoom 2.5", 17},
+        {header_of(221, mbf_sig, 90, 7, 58, 25), "mbf21", 90, 11, 58, 15, 5, "MBF21", 21},
+        {header_of(221, mbf_sig, 88, 7, 56, 23), "mbf21", 88, 11, 56, 15, 5, "MBF21", 21},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.id);
+        const header_layout layout = recognise(r.header);
+        EXPECT_EQ(layout.id, std::string(r.id));
+        EXPECT_EQ(layout.size(), r.size);
+        EXPECT_EQ(layout.offset(field::viewer), r.viewer_at);
+        EXPECT_EQ(layout.offset(field::players), r.players_at);
+        EXPECT_EQ(layout.offset(field::respawn), r.respawn_at);
+        EXPECT_EQ(input_bytes(layout, game::doom), r.input);
+        EXPECT_EQ(input_bytes(layout, game::heretic), r.input + 2);
+        EXPECT_EQ(version_text(layout, static_cast<unsigned char>(r.header[0])), r.version);
+        EXPECT_EQ(complevel_of(layout, r.header), r.complevel);
+        EXPECT_EQ(check_header(r.header, layout), std::nullopt);
+    }
+}
+
+TEST(layouts, sizes_signatures_and_compatibility_by_their_rules)
+{
+    // MBF21 counts the options at byte 32; too short to hold it, 25.
+    EXPECT_EQ(recognise(header_of(221, mbf_sig, 89, 7, 57, 24)).size(), 89);
+    EXPECT_EQ(recognise(std::string("\xdd\x1dMBF\xe6\0", 7) + std::string(20, '\0')).size(), 90);
+    // The signature decides 203; a first byte with no signature it knows
+    // takes its first row, whose check refuses it.
+    const std::string no_sig = header_of(203, "\x1dXXXX\xe6", 109, 8, 77);
+    EXPECT_EQ(recognise(no_sig).id, std::string("mbf"));
+    EXPECT_EQ(check_header(no_sig, recognise(no_sig)), "Invalid LMP signature! Offset 1 to 6.\n");
+    // Boom's compatibility flag at byte 7 plays it at -complevel 7.
+    for (const int first : {200, 201, 202}) {
+        std::string h = header_of(first, boom_sig, first == 200 ? 301 : 109, 8, first == 200 ? 269 : 77);
+        h[7] = 1;
+        EXPECT_EQ(complevel_of(recognise(h), h), 7) << first;
+    }
+    // Bytes no row knows: the 1.x row, which refuses them.
+    for (const int first : {5, 103, 110, 204, 209, 215, 220, 222, 254, 255}) {
+        const std::string h = header_of(first, mbf_sig, 13, 1, 9);
+        EXPECT_EQ(recognise(h).id, std::string("1.x")) << first;
+        EXPECT_EQ(check_header(h, recognise(h)),
+                  "Invalid LMP version number, offset 0 - \"" + std::to_string(first) + "\"\n");
+    }
+}
+
+// The rules of the Boom layouts run in their order: every field made bad
+// from the last rule to the first, the first bad one gives the message.
+TEST(layouts, checks_run_in_their_order)
+{
+    std::string h = header_of(221, mbf_sig, 90, 7, 58, 25);
+    h[11] = 1;  // recording player Indigo, absent
+    const char* const messages[] = {
+        "Recording player not active, offset 11 - \"1\"\n",
+    };
+    EXPECT_EQ(check_header(h, recognise(h)), messages[0]);
+    struct step {
+        int at, value;
+        const char* message;
+    };
+    const step steps[] = {
+        {58, 0, "No active player found! Offset 58, 59, 60, 61.\n"},
+        {60, 2, "Invalid Brown player indicator, offset 60 - \"2\"\n"},
+        {11, 4, "Invalid recording player, offset 11 - \"4\"\n"},
+        {10, 3, "Invalid play mode, offset 10 - \"3\"\n"},
+        {9, 100, "Invalid map for episode 1, offset 9 - \"100\"\n"},
+        {8, 10, "Invalid episode, offset 8 - \"10\"\n"},
+        {7, 5, "Invalid skill level, offset 7 - \"5\"\n"},
+        {32, 26, "Invalid MBF21 option count, offset 32 - \"26\"\n"},
+        {3, 'X', "Invalid LMP signature! Offset 1 to 6.\n"},
+    };
+    for (const step& s : steps) {
+        h[static_cast<std::size_t>(s.at)] = static_cast<char>(s.value);
+        // The option count moves the presence bytes: check at the layout
+        // the first bytes give, as the loader does.
+        EXPECT_EQ(check_header(h, recognise(h)), s.message) << s.at;
+    }
 }
