@@ -33,7 +33,7 @@ job_result convert(const options& o)
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
-    if (!d.layout.is_old())
+    if (!d.layout.is_old() || d.layout.extension != 0)
         return refuse("LMP is already the newer format - \"" + o.file + "\"\n");
 
     if (job_result failed = create_out(job, o.out))

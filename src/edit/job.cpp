@@ -69,6 +69,14 @@ failure job_failed(const job_files& job)
 job_result finish_job(job_files& job)
 {
     const demo& d = job.in.loaded;
+    if (d.layout.extension != 0) {
+        // The extension says where Out's end marker stands and how many
+        // records come before it.
+        std::string header = d.header;
+        rewrite_extension(header, job.out.size(), job.out.records());
+        if (!job.out.rewrite(0, header.data(), header.size()))
+            return job_failed(job);
+    }
     job.out.write(&end_marker, 1);
     if (d.after)
         job.out.write(d.after->bytes.data(), d.after->bytes.size());

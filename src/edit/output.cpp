@@ -128,6 +128,27 @@ bool demo_out::write_zeros(std::int64_t count)
     return !failed();
 }
 
+bool demo_out::rewrite(std::int64_t offset, const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto end = offset + static_cast<std::int64_t>(count);
+    if (failed() || offset < 0 || end > size())
+        return !failed() && fail(write_failed, EINVAL);
+    // What is still held is changed where it is; what reached the file is
+    // written there again.
+    for (std::int64_t at = std::max(offset, written_); at < end; at++)
+        buffer_[static_cast<std::size_t>(at - written_)] = bytes[at - offset];
+    if (offset < written_) {
+        const auto n = static_cast<std::size_t>(std::min(end, written_) - offset);
+        errno = 0;
+        if (!regular_)
+            return fail(write_failed, ESPIPE);
+        if (!file_.write_at(bytes, n, offset))
+            return fail(write_failed, error_or_io());
+    }
+    return true;
+}
+
 bool demo_out::copy_from(const host_file& in, std::int64_t offset, std::int64_t count)
 {
     // Small copies go through the buffer; large ones to the system.

@@ -28,6 +28,17 @@ public:
     // count bytes of in, from offset on.
     bool copy_from(const host_file& in, std::int64_t offset, std::int64_t count);
 
+    // The bytes written so far: where the next one goes.
+    std::int64_t size() const { return written_ + static_cast<std::int64_t>(held_); }
+    // Write count bytes again at offset, over bytes written before. Bytes
+    // that a FIFO or a device has been sent cannot be taken back: that
+    // fails.
+    bool rewrite(std::int64_t offset, const void* data, std::size_t count);
+
+    // The tic records written, for a demo whose header counts them.
+    void add_records(std::int64_t count) { records_ += count; }
+    std::int64_t records() const { return records_; }
+
     // Write what is held, give the demo its times and put it in place.
     bool commit(const file_time& mtime);
 
@@ -51,6 +62,7 @@ private:
     std::int64_t written_ = 0;  // bytes that reached the file
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t held_ = 0;
+    std::int64_t records_ = 0;
     const char* error_text_ = "";
     int error_ = 0;
 };

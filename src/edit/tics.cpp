@@ -1,5 +1,6 @@
 #include "edit/tics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +16,12 @@ std::int64_t passes_of(double count)
     return count < bound ? static_cast<std::int64_t>(std::ceil(count)) : static_cast<std::int64_t>(bound);
 }
 
+// The whole records of a demo, which a copy takes at most.
+std::int64_t whole_records(const tic_records& tics)
+{
+    return passes_of(tics.count());
+}
+
 }  // namespace
 
 bool copy_tics(double count, demo_in& in, demo_out& out)
@@ -23,6 +30,8 @@ bool copy_tics(double count, demo_in& in, demo_out& out)
     const std::int64_t passes = passes_of(count);
     const std::int64_t from = tics.offset_of(in.next);
     const std::int64_t to = tics.offset_of(in.next + passes);
+    const std::int64_t records = whole_records(tics);
+    out.add_records(std::min(in.next + passes, records) - std::min(in.next, records));
     in.next += passes;
     if (to <= from)
         return !out.failed();
@@ -42,5 +51,9 @@ bool write_wait(double count, const demo& d, demo_out& out)
         out.write_zeros(missing);
         count -= 1;
     }
-    return out.write_zeros(passes_of(count) * d.tics.idle_bytes());
+    // An idle record is every input zero, and for records of varying
+    // length every action zero too.
+    const std::int64_t passes = passes_of(count);
+    out.add_records(passes);
+    return out.write_zeros(passes * d.tics.idle_bytes());
 }

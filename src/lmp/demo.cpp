@@ -66,6 +66,62 @@ host_file open_demo(const std::string& path, open_mode mode, file_status& status
     return host_file();
 }
 
+// A demo after the DSDA extension: the demo header at the extension's
+// end, checked at its own offsets, then records of varying length, walked
+// to the end marker whose offset the extension gives, then a footer or
+// nothing.
+static outcome<demo> load_dsda(const host_file& file, const file_status& status, std::string_view name, game g,
+                               load_scope scope, layout_table table, std::string_view start, const dsda_extension& e)
+{
+    const auto got = static_cast<std::int64_t>(start.size());
+    const std::string_view inner = start.substr(std::min<std::size_t>(static_cast<std::size_t>(e.size), start.size()));
+    // Where the file ends before the demo header, it takes the least.
+    const header_layout layout = recognise(inner, table);
+    if (got < e.size + layout.size())
+        return too_short(e.size + layout.size(), name);
+    if (auto failed = check_header(inner.substr(0, static_cast<std::size_t>(layout.size())), layout))
+        return rejected(std::move(*failed));
+    const header_layout whole = after_extension(layout, e);
+    demo d = decode_header(std::string(start.substr(0, static_cast<std::size_t>(whole.size()))), whole);
+    d.file_size = status.size;
+    d.mtime = status.mtime;
+    const int input = input_bytes(layout, g);
+    const int idle = d.players * (input + 1);
+    if (scope == load_scope::header) {
+        d.tics = tic_records(whole.size(), e.count, idle, e.marker_at, nullptr);
+        return d;
+    }
+
+    const failure bad = rejected("Invalid DSDA header, offset 8.\n");
+    if (e.marker_at < whole.size() || e.marker_at >= status.size)
+        return bad;
+    auto walked = std::make_shared<varying_records>(
+        [&file](void* data, std::size_t count, std::int64_t offset) { return file.read_at(data, count, offset); },
+        record_shape{d.players, input}, whole.size());
+    const bool ends_there = walked->walk(e.marker_at);
+    if (walked->read_error() != 0)
+        return unreadable(walked->read_error());
+    if (!ends_there || walked->count() != e.count)
+        return bad;
+    // The end marker, then nothing or a footer.
+    const std::int64_t after = status.size - e.marker_at;
+    if (after > 1 + max_footer_size)
+        return bad;
+    std::string tail(static_cast<std::size_t>(after), '\0');
+    const std::int64_t read = file.read_at(tail.data(), tail.size(), e.marker_at);
+    if (read < 0)
+        return unreadable(errno);
+    if (read != after || static_cast<unsigned char>(tail[0]) != end_marker)
+        return bad;
+    if (after > 1) {
+        d.after = footer_of(std::string_view(tail).substr(1));
+        if (!d.after)
+            return bad;
+    }
+    d.tics = tic_records(whole.size(), e.count, idle, e.marker_at, std::move(walked));
+    return d;
+}
+
 outcome<demo> load_demo(const host_file& file, const file_status& status, std::string_view name, game g,
                         load_scope scope, layout_table table)
 {
@@ -79,6 +135,10 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
         return unreadable(errno);
     start.resize(static_cast<std::size_t>(got));
 
+    if (got >= least_header_size) {
+        if (const std::optional<dsda_extension> e = read_extension(start))
+            return load_dsda(file, status, name, g, scope, table, start, *e);
+    }
     const header_layout layout = recognise(start, table);
     // Shorter than the least header, then than this layout's.
     const int least = std::min(least_header_size, layout.size());

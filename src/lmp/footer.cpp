@@ -114,6 +114,17 @@ std::int64_t footer_tail_offset(std::int64_t file_size, std::int64_t header_size
     return from > header_size ? from : header_size;
 }
 
+std::optional<footer> footer_of(std::string_view bytes)
+{
+    if (bytes.size() > static_cast<std::size_t>(max_footer_size))
+        return std::nullopt;
+    if (std::optional<footer> f = read_pwad(bytes))
+        return f;
+    if (is_text_footer(bytes))
+        return read_footer(std::string(bytes), footer_kind::text);
+    return std::nullopt;
+}
+
 footer read_footer(std::string bytes, footer_kind kind)
 {
     footer f;

@@ -53,6 +53,9 @@ std::int64_t footer_tail_offset(std::int64_t file_size, std::int64_t header_size
 std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail_offset, std::int64_t file_size,
                                         const tic_records& records);
 
+// The footer that bytes, all of them, make; nothing when they make none.
+std::optional<footer> footer_of(std::string_view bytes);
+
 // The footer that bytes make in the given layout: what it names, as far as
 // they hold it.
 footer read_footer(std::string bytes, footer_kind kind);

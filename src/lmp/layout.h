@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +108,7 @@ struct header_layout {
     bool doom2_episode;      // episode 1 may be DOOM II's 32 maps as well as DOOM's first episode
     complevel_rule complevel;
     rule_list rules;
+    int extension = 0;       // the version of a DSDA extension before the header, 0 for none
 
     // The header bytes: the row's size, or, for a layout with a count of
     // options, the size that the resolved layout holds.
@@ -146,6 +149,29 @@ int largest_header(layout_table table);
 // resolved for these bytes: its size and offsets moved by its count of
 // options (the count bytes hold, or its default where they end first).
 header_layout recognise(std::string_view bytes, layout_table table = layouts());
+
+// The extension that dsda-doom writes before a demo header: byte 0 255, a
+// signature, its version 1 to 3, then the offset of the end marker and the
+// count of tic records, each 4 bytes big-endian, then a byte of flags in
+// versions 2 and 3 and a UDMF version in 3. Tic records of varying length
+// follow the demo header after it.
+struct dsda_extension {
+    int version;
+    int size;                // 16, 17 or 18: where the demo header starts
+    std::int64_t marker_at;
+    std::int64_t count;
+};
+constexpr int largest_extension = 18;
+
+// The extension that bytes begin with, if they do.
+std::optional<dsda_extension> read_extension(std::string_view bytes);
+// Rewrite the end marker's offset and the count of an extension at the
+// start of bytes.
+void rewrite_extension(std::string& bytes, std::int64_t marker_at, std::int64_t count);
+
+// A layout standing after an extension of size bytes: every offset counts
+// from the start of the file, -ver may not change it.
+header_layout after_extension(const header_layout& layout, const dsda_extension& e);
 
 // The -complevel of a header of the layout; 0 for none.
 int complevel_of(const header_layout& layout, std::string_view header);

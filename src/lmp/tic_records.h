@@ -2,9 +2,65 @@
 // and the bytes a partial last record lacks, where the demo's own bytes
 // end, and the boundaries where an end marker with a footer after it may
 // stand. The loader makes it; the jobs ask it and never count bytes.
+//
+// Records are of one size, and found by arithmetic, or of varying length,
+// found by walking them from the nearest of the places the loader's walk
+// kept.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The bytes of a file from an offset on: up to count, fewer only at its
+// end; -1 on a read error.
+using file_reader = std::function<std::int64_t(void* data, std::size_t count, std::int64_t offset)>;
+
+// The shape of a record of varying length: for each present player, an
+// input of input_bytes, then an action byte that says how many bytes more
+// follow it.
+struct record_shape {
+    int players = 0;
+    int input_bytes = 0;
+};
+
+// The length of the record at bytes, of which avail are there; 0 when it
+// runs past them.
+int record_length(const unsigned char* bytes, std::size_t avail, const record_shape& shape);
+
+// Records of varying length from first on, walked once. A file whose
+// records walk to their end, count in all, before the end marker at
+// marker_at, gives the places of every span_records-th record.
+class varying_records {
+public:
+    static constexpr std::int64_t span_records = 65536;
+
+    varying_records(file_reader read, record_shape shape, std::int64_t first);
+
+    // Walk the records up to stop: true when they end exactly there; the
+    // places are kept on the way.
+    bool walk(std::int64_t stop);
+    std::int64_t count() const { return count_; }
+    // The system error of a read that failed on the walk; 0 when none did.
+    int read_error() const { return read_error_; }
+    // Where record n, 0 to count, starts.
+    std::int64_t offset_of(std::int64_t n) const;
+
+private:
+    // Walk at most records records from at, not past stop; where the walk
+    // ends, with the count walked, and the place of every span_records-th
+    // record added to places.
+    std::int64_t advance(std::int64_t at, std::int64_t records, std::int64_t stop, std::vector<std::int64_t>* places,
+                         std::int64_t& walked) const;
+
+    file_reader read_;
+    record_shape shape_;
+    std::int64_t first_;
+    std::int64_t count_ = 0;
+    std::vector<std::int64_t> places_;  // where records 0, span, 2 x span ... start
+    mutable int read_error_ = 0;
+};
 
 class tic_records {
 public:
@@ -12,6 +68,11 @@ public:
     // Records of record_bytes each from first on; a player's input of
     // input_bytes. Until ends_at, the demo's bytes run to the end of the file.
     tic_records(std::int64_t first, int record_bytes, int input_bytes, std::int64_t file_size);
+    // Records of varying length from first on, count of them, then the end
+    // marker: walked, or, for the header alone, their count as the header
+    // says it. idle_bytes: the length of an idle record.
+    tic_records(std::int64_t first, std::int64_t count, int idle_bytes, std::int64_t marker_at,
+                std::shared_ptr<const varying_records> walked);
 
     // The demo's own bytes end at end: right after the end marker that a
     // footer follows, or at the end of the file. ends_with_marker: the last
@@ -21,6 +82,7 @@ public:
     std::int64_t first() const { return first_; }
     std::int64_t end() const { return end_; }
     bool ends_with_marker() const { return ends_with_marker_; }
+    bool varying() const { return counted_ >= 0; }
 
     // Records, with a fraction for a partial last one.
     double count() const;
@@ -48,4 +110,6 @@ private:
     int input_bytes_ = 0;
     std::int64_t end_ = 0;
     bool ends_with_marker_ = false;
+    std::int64_t counted_ = -1;  // records of varying length: their count
+    std::shared_ptr<const varying_records> walked_;
 };

@@ -166,6 +166,8 @@ std::string display(const demo& d, std::string_view shown)
         r.line("-complevel    ").number(level).end();
     if (d.layout.long_tics())
         r.line("-longtics     ", "Yes");
+    if (d.layout.extension != 0)
+        r.line("DSDA format   ").number(d.layout.extension).end();
     if (d.after)
         r.text += footer_report(*d.after);
     return std::move(r.text);
