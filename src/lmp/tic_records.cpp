@@ -16,6 +16,27 @@ constexpr int extra_of(unsigned char action)
     return ((action & 0x02) ? 1 : 0) + ((action & 0x04) ? 1 : 0) + ((action & 0x20) ? 2 : 0);
 }
 
+// The same for every action, with the action byte itself: a walk over
+// millions of records looks each one up.
+struct action_steps {
+    unsigned char steps[256];
+    constexpr action_steps() : steps()
+    {
+        for (int a = 0; a < 256; a++)
+            steps[a] = static_cast<unsigned char>(1 + extra_of(static_cast<unsigned char>(a)));
+    }
+};
+constexpr action_steps action_step;
+
+// The action bits that ask for more bytes.
+constexpr unsigned char extra_bits = 0x02 | 0x04 | 0x20;
+
+// The most bytes a player's part of a record takes.
+constexpr std::size_t largest_part(const record_shape& shape)
+{
+    return static_cast<std::size_t>(shape.input_bytes) + 5;
+}
+
 constexpr std::size_t walk_block = 1 << 16;
 
 }  // namespace
@@ -51,13 +72,53 @@ std::int64_t varying_records::advance(std::int64_t at, std::int64_t records, std
         if (got <= 0)
             break;  // the file ends, or cannot be read, before stop
         const auto avail = static_cast<std::size_t>(got);
+        const unsigned char* bytes = block.get();
+        const auto input = static_cast<std::size_t>(shape_.input_bytes);
+        const auto players = static_cast<std::size_t>(shape_.players);
+        const std::size_t plain = players * (input + 1);  // a record whose actions ask for nothing
+        // Where a whole record surely fits, no bound is looked at.
+        const std::size_t record_room = largest_part(shape_) * static_cast<std::size_t>(shape_.players);
+        const std::size_t sure = avail > record_room ? avail - record_room : 0;
         std::size_t i = 0;
         while (walked < records) {
-            const int length = record_length(block.get() + i, avail - i, shape_);
-            if (length == 0)
-                break;
             if (places != nullptr && walked % span_records == 0)
                 places->push_back(at + static_cast<std::int64_t>(i));
+            if (i < sure && records - walked > span_records) {
+                // A run of records up to the next place kept, or the end of
+                // what surely fits.
+                std::int64_t run = span_records - walked % span_records;
+                while (run > 0 && i < sure) {
+                    // Eight records at a time while their actions ask for
+                    // no more bytes, as most do: the eight look-ups do not
+                    // wait on each other.
+                    if (run >= 8 && i + 8 * plain <= sure) {
+                        unsigned char asked = 0;
+                        for (std::size_t r = 0; r < 8; r++) {
+                            for (std::size_t p = 0; p < players; p++)
+                                asked |= bytes[i + r * plain + p * (input + 1) + input];
+                        }
+                        if ((asked & extra_bits) == 0) {
+                            i += 8 * plain;
+                            run -= 8;
+                            walked += 8;
+                            continue;
+                        }
+                    }
+                    for (std::size_t p = 0; p < players; p++) {
+                        i += input;
+                        i += action_step.steps[bytes[i]];
+                    }
+                    run--;
+                    walked++;
+                }
+                continue;
+            }
+            const int length = record_length(bytes + i, avail - i, shape_);
+            if (length == 0) {
+                if (places != nullptr && walked % span_records == 0)
+                    places->pop_back();
+                break;
+            }
             walked++;
             i += static_cast<std::size_t>(length);
         }

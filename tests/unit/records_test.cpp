@@ -2,6 +2,7 @@
 // bytes, the walk over many, the places it keeps and the offsets it gives
 // back; and the extension before such a demo's header.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,33 +66,41 @@ TEST(record_length, adds_the_bytes_each_action_bit_asks_for)
 
 TEST(varying_records, walk_once_then_give_the_offset_of_any_record)
 {
-    // More records than one span, of changing lengths, after a 20-byte
-    // header.
-    const int count = 2 * static_cast<int>(varying_records::span_records) + 123;
-    std::string bytes(20, '\0');
-    std::vector<std::int64_t> offsets;
-    for (int i = 0; i < count; i++) {
-        offsets.push_back(static_cast<std::int64_t>(bytes.size()));
-        bytes += part(5, static_cast<unsigned char>(i % 3 == 0 ? 0x20 : i % 7 == 0 ? 0x06 : 0));
-    }
-    const auto stop = static_cast<std::int64_t>(bytes.size());
-    bytes += "\x80";
-    varying_records records(reader_of(bytes), {1, 5}, 20);
-    ASSERT_TRUE(records.walk(stop));
-    EXPECT_EQ(records.count(), count);
-    for (const int n : {0, 1, 2, 65535, 65536, 65537, 131072, 131073, count - 1})
-        EXPECT_EQ(records.offset_of(n), offsets[static_cast<std::size_t>(n)]) << n;
-    EXPECT_EQ(records.offset_of(count), stop);
+    // More records than two spans, after a 20-byte header: actions that
+    // ask for more bytes often, and now and then among long idle runs.
+    const auto often = [](int i) -> unsigned char { return i % 3 == 0 ? 0x20 : i % 7 == 0 ? 0x06 : 0; };
+    const auto seldom = [](int i) -> unsigned char { return i % 1001 == 0 ? 0x20 : i % 7777 == 0 ? 0x06 : 0; };
+    for (const auto& action_of : {std::function<unsigned char(int)>(often), std::function<unsigned char(int)>(seldom)}) {
+        for (const int players : {1, 3}) {
+            SCOPED_TRACE(players);
+            const int count = 2 * static_cast<int>(varying_records::span_records) + 123;
+            std::string bytes(20, '\0');
+            std::vector<std::int64_t> offsets;
+            for (int i = 0; i < count; i++) {
+                offsets.push_back(static_cast<std::int64_t>(bytes.size()));
+                for (int p = 0; p < players; p++)
+                    bytes += part(5, p == players - 1 ? action_of(i) : 0);
+            }
+            const auto stop = static_cast<std::int64_t>(bytes.size());
+            bytes += "\x80";
+            varying_records records(reader_of(bytes), {players, 5}, 20);
+            ASSERT_TRUE(records.walk(stop));
+            EXPECT_EQ(records.count(), count);
+            for (const int n : {0, 1, 2, 7, 8, 9, 65535, 65536, 65537, 131072, 131073, count - 1})
+                EXPECT_EQ(records.offset_of(n), offsets[static_cast<std::size_t>(n)]) << n;
+            EXPECT_EQ(records.offset_of(count), stop);
 
-    // They end before or after the place the walk must reach: no.
-    varying_records early(reader_of(bytes), {1, 5}, 20);
-    EXPECT_FALSE(early.walk(stop - 1));
-    varying_records late(reader_of(bytes), {1, 5}, 20);
-    EXPECT_FALSE(late.walk(stop + 1));
-    const std::string cut = bytes.substr(0, static_cast<std::size_t>(stop) - 3);
-    varying_records short_file(reader_of(cut), {1, 5}, 20);
-    EXPECT_FALSE(short_file.walk(stop));
-    EXPECT_EQ(short_file.read_error(), 0);
+            // They end before or after the place the walk must reach: no.
+            varying_records early(reader_of(bytes), {players, 5}, 20);
+            EXPECT_FALSE(early.walk(stop - 1));
+            varying_records late(reader_of(bytes), {players, 5}, 20);
+            EXPECT_FALSE(late.walk(stop + 1));
+            const std::string cut = bytes.substr(0, static_cast<std::size_t>(stop) - 3);
+            varying_records short_file(reader_of(cut), {players, 5}, 20);
+            EXPECT_FALSE(short_file.walk(stop));
+            EXPECT_EQ(short_file.read_error(), 0);
+        }
+    }
 }
 
 TEST(tic_records, records_of_varying_length_count_whole_and_end_at_their_marker)
