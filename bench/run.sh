@@ -7,7 +7,8 @@
 # usage: bench/run.sh [program]      (default: build/tavorin of this tree)
 # exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 15),
-#              TMPDIR (where the test data goes, about 4 GiB, default /tmp)
+#              TMPDIR (where the test data goes, about 4 GiB, default /tmp),
+#              ONLY=copies (only the four copies of the 256 MiB demo against cp)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
 
@@ -29,6 +30,7 @@ dd if=/dev/zero of=/dev/null bs=64K count=1 iflag=count_bytes status=none 2>/dev
 	die "needs GNU dd (iflag=count_bytes)"
 [ -x "$prog" ] && [ -f "$prog" ] || die "no program at $prog: build it, or give its path"
 case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1" ;; esac
+case ${ONLY-} in '' | copies) ;; *) die "ONLY may be copies or empty" ;; esac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
@@ -50,8 +52,8 @@ echo "making test data in $tmp ..."
 make_demo big.lmp "$new_header" $big_tics &&
 	make_demo old_big.lmp "$old_header" $big_tics &&
 	make_demo small.lmp "$new_header" $small_tics &&
-	make_demo old_small.lmp "$old_header" $small_tics &&
-	make_folder many 10000 || die "cannot make the test data in $tmp"
+	make_demo old_small.lmp "$old_header" $small_tics || die "cannot make the test data in $tmp"
+[ -n "${ONLY-}" ] || make_folder many 10000 || die "cannot make the test data in $tmp"
 sync
 
 # A file system that shares blocks between copies would make cp copy nothing;
@@ -124,36 +126,53 @@ clear_outputs() { rm -f "$tmp/out.lmp" "$tmp/copy.lmp" "$tmp/list.txt" "$tmp/wc.
 
 # load: the machine's load average over the last minute, when the host tells it
 load() { [ -r /proc/loadavg ] && cut -d ' ' -f 1 /proc/loadavg || echo unknown; }
+
+# finish: the load average and the verdicts so far, then the exit
+finish() {
+	local failed
+	echo
+	echo "load average at the end: $(load) (a busy machine widens the spread)"
+	failed=$(grep -c 'FAILS$' "$tmp/verdicts")
+	if [ "$failed" -eq 0 ]; then
+		echo "every goal holds"
+		exit 0
+	fi
+	echo "$failed of $(wc -l <"$tmp/verdicts" | tr -d ' ') goals fall short"
+	exit 1
+}
+
 echo "timing $prog: $runs pairs a job, $(nproc 2>/dev/null || echo some) processors, load average $(load)"
 echo
 printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
-# the in-place edit and the listing, in the folder of 10,000 demos
-cd many || die "cannot enter the folder of small demos"
-files=(*.lmp)
-# each edit flips the version between 1.6 and 1.9, so that every run writes
-ver=1.6
-edit_job() {
-	"$prog" -ver $ver '*.lmp' >"$tmp/edit.txt"
-	st=$?
-	if [ $ver = 1.6 ]; then ver=1.9; else ver=1.6; fi
-	return $st
-}
-touch_files() { touch "${files[@]}"; }
-edit_ok() {
-	[ "$(od -An -tu1 -N1 "${files[0]}" | tr -d ' ')" -eq 106 ] &&
-		grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"
-}
-list_job() { "$prog" '*.lmp' >"$tmp/list.txt"; }
-wc_files() { wc -c "${files[@]}" >"$tmp/wc.txt"; }
-list_ok() {
-	[ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ] || return
-	footers=$(grep -c '^Footer        : ' "$tmp/list.txt")
-	return 0
-}
-compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
-compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
-cd "$tmp" || die "cannot enter $tmp"
+# the in-place edit and the listing, in the folder of 10,000 demos (not with ONLY=copies)
+if [ -z "${ONLY-}" ]; then
+	cd many || die "cannot enter the folder of small demos"
+	files=(*.lmp)
+	# each edit flips the version between 1.6 and 1.9, so that every run writes
+	ver=1.6
+	edit_job() {
+		"$prog" -ver $ver '*.lmp' >"$tmp/edit.txt"
+		st=$?
+		if [ $ver = 1.6 ]; then ver=1.9; else ver=1.6; fi
+		return $st
+	}
+	touch_files() { touch "${files[@]}"; }
+	edit_ok() {
+		[ "$(od -An -tu1 -N1 "${files[0]}" | tr -d ' ')" -eq 106 ] &&
+			grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"
+	}
+	list_job() { "$prog" '*.lmp' >"$tmp/list.txt"; }
+	wc_files() { wc -c "${files[@]}" >"$tmp/wc.txt"; }
+	list_ok() {
+		[ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ] || return
+		footers=$(grep -c '^Footer        : ' "$tmp/list.txt")
+		return 0
+	}
+	compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
+	compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
+	cd "$tmp" || die "cannot enter $tmp"
+fi
 
 # the file-to-file jobs
 wait_size=$((small_size + idle_tics * 16))
@@ -170,12 +189,13 @@ cut_ok() { [ "$(size out.lmp)" -eq $((big_size - 11 * 16)) ]; }
 convert_ok() { cmp -s -n $((big_size - 13)) -i 13:7 out.lmp old_big.lmp && [ "$(size out.lmp)" -eq $big_size ]; }
 wait_ok() { [ "$(size out.lmp)" -eq $((big_size + 16)) ]; }
 chop_ok() { [ "$(size out.lmp)" -eq $((big_size - 16)) ]; }
-compare "-wait $idle_tics (800 MB) vs dd" 1.1 idle_job zeros idle_ok
+[ -n "${ONLY-}" ] || compare "-wait $idle_tics (800 MB) vs dd" 1.1 idle_job zeros idle_ok
 compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
 compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
 compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
 compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
 [ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
+[ -n "${ONLY-}" ] && finish
 
 # --- peak memory -----------------------------------------------------------
 
@@ -240,12 +260,4 @@ printf '%-38s %8d %8s %8s   %-16s %s\n' "listing of 100,000 demos" "$a" "" "" "<
 	"$( ((a < 8192)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
 cd "$tmp" || die "cannot enter $tmp"
 
-echo
-echo "load average at the end: $(load) (a busy machine widens the spread)"
-failed=$(grep -c 'FAILS$' "$tmp/verdicts")
-if [ "$failed" -eq 0 ]; then
-	echo "every goal holds"
-else
-	echo "$failed of $(wc -l <"$tmp/verdicts" | tr -d ' ') goals fall short"
-	exit 1
-fi
+finish
