@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,19 @@ constexpr unsigned batch_helpers = 3;
 // but not yet shown when the run is cut short.
 constexpr std::size_t batch_run = 16;
 constexpr std::size_t batch_window = 16 * batch_run;
+
+// Hand a result to take; false when take says to stop. A take that
+// returns nothing never stops.
+template <class Take, class Result>
+bool hand_on(Take& take, Result&& result)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Take&, Result&&>, bool>) {
+        return take(std::forward<Result>(result));
+    } else {
+        take(std::forward<Result>(result));
+        return true;
+    }
+}
 
 // The run of in_order over many items: the ring of results, the lock
 // that guards it, and the helper threads.
@@ -157,7 +171,8 @@ private:
             for (slot& done : ready) {
                 if (done.failure)
                     std::rethrow_exception(done.failure);
-                take(std::move(*done.result));
+                if (!hand_on(take, std::move(*done.result)))
+                    return;
             }
             ready.clear();
             locked.lock();
@@ -176,31 +191,49 @@ private:
 };
 
 // Call make(i) for every i below count and take(result of i) in order of i,
-// take always on the calling thread. make runs on the calling thread and on
-// up to batch_helpers threads, so it must touch only what item i owns.
-// Something thrown by make is thrown here, in its place in the order.
+// take always on the calling thread, until take returns false, if it returns
+// anything. make runs on the calling thread and on up to batch_helpers
+// threads, so it must touch only what item i owns; after a stop, items
+// already made are dropped. Something thrown by make is thrown here, in
+// its place in the order.
 template <class Result, class Make, class Take>
 void in_order(std::size_t count, Make make, Take take)
 {
     if (count < batch_threshold) {
-        for (std::size_t i = 0; i < count; i++)
-            take(make(i));
+        for (std::size_t i = 0; i < count; i++) {
+            if (!hand_on(take, make(i)))
+                return;
+        }
         return;
     }
     ordered_run<Result, Make> items(count, make);
     items.run(take);
 }
 
-// The jobs over every demo that a pattern matches: make(path, found name)
-// for each match, take(result) in the order of the names. Nothing matched
-// fails with "File not found" and the given exit code.
-template <class Result, class Make, class Take>
-job_result for_each_match(const std::string& pattern, exit_code none_matched, Make make, Take take)
+// The files a pattern matches; nothing matched fails with "File not
+// found" and the given exit code.
+inline outcome<found_files> find_matches(const std::string& pattern, exit_code none_matched)
 {
-    const found_files found = host_find_files(pattern);
+    found_files found = host_find_files(pattern);
     if (found.names.empty())
         return refusal(none_matched, "File not found - \"" + pattern + "\"\n");
+    return found;
+}
+
+// One match: its place in the order, the path it is opened by and the
+// name it was found by.
+struct match {
+    std::size_t index;
+    std::string path;
+    const std::string& name;
+};
+
+// The jobs over every demo that a pattern matches: make(match) for each
+// match, take(result) in the order of the names until it returns false.
+template <class Result, class Make, class Take>
+void for_each_match(const found_files& found, Make make, Take take)
+{
     in_order<Result>(
-        found.names.size(), [&](std::size_t i) { return make(found.dir + found.names[i], found.names[i]); }, take);
-    return std::nullopt;
+        found.names.size(), [&](std::size_t i) { return make(match{i, found.dir + found.names[i], found.names[i]}); },
+        take);
 }

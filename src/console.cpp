@@ -14,10 +14,34 @@ void report_error(const char* text, int error)
     std::fflush(stderr);
 }
 
-void dot()
+void report_text(const char* text, const char* why)
 {
-    std::fputc('.', stdout);
     std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", text, why);
+    std::fflush(stderr);
+}
+
+const char* const stdout_failed = "Unable to write standard output";
+
+bool put(std::string_view text)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout);
+    if (!written && errno == 0)
+        errno = EIO;
+    return written;
+}
+
+bool say(std::string_view text)
+{
+    if (!put(text))
+        return false;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
 
 int finish_console(int code)
@@ -36,7 +60,7 @@ int finish_console(int code)
         if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
             error = errno;
     }
-    std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+    std::fprintf(stderr, "%s: %s\n", stdout_failed, std::strerror(error != 0 ? error : EIO));
     std::fflush(stderr);
     return 3;
 }

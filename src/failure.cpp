@@ -7,7 +7,9 @@
 exit_code print_failure(const failure& f)
 {
     std::fwrite(f.message.data(), 1, f.message.size(), stdout);
-    if (f.report != nullptr)
+    if (f.report != nullptr && f.why != nullptr)
+        report_text(f.report, f.why);
+    else if (f.report != nullptr)
         report_error(f.report, f.error);
     return f.code;
 }

@@ -19,6 +19,7 @@ struct failure {
     std::string message;            // for standard output, as it stands
     const char* report = nullptr;   // an error report for standard error: "report: <error>"
     int error = 0;                  // the system error of the report; 0: the report alone
+    const char* why = nullptr;      // what the report says in place of a system error
 };
 
 // A message on standard output, then the exit code.

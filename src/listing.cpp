@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "batch.h"
@@ -45,15 +46,23 @@ listed list_one(const std::string& path, const std::string& name, const options&
 
 job_result listing(const options& o)
 {
-    // A blank line between the reports; none before the first.
+    // A blank line between the reports; none before the first. The listing
+    // stops at the first write to standard output that fails.
+    const outcome<found_files> found = find_matches(o.file, exit_code::usage);
+    if (!found)
+        return found.error();
     bool first = true;
-    return for_each_match<listed>(
-        o.file, exit_code::usage,
-        [&](const std::string& path, const std::string& name) { return list_one(path, name, o); },
+    int console_error = 0;
+    for_each_match<listed>(
+        *found, [&](const match& m) { return list_one(m.path, m.name, o); },
         [&](listed&& l) {
-            if (l.opened && !first)
-                std::fputc('\n', stdout);
+            const bool written = (!l.opened || first || put("\n")) && put(l.text);
             first = first && !l.opened;
-            std::fwrite(l.text.data(), 1, l.text.size(), stdout);
+            if (!written)
+                console_error = errno;
+            return written;
         });
+    if (console_error != 0)
+        return system_failure(stdout_failed, console_error);
+    return std::nullopt;
 }

@@ -44,5 +44,8 @@ int tavorin_main(int argc, const char* const* argv)
         failed = system_failure("Out of memory", 0);
     }
     const exit_code code = failed ? print_failure(*failed) : exit_code::success;
+    // A failed standard output has been reported once.
+    if (failed && failed->report == stdout_failed)
+        return static_cast<int>(code);
     return finish_console(static_cast<int>(code));
 }

@@ -38,14 +38,11 @@ job_result convert(const options& o)
 
     if (job_result failed = create_out(job, o.out))
         return failed;
-    std::printf("Converting \"%s\" %c \"%s\" v1.%d ", o.file.c_str(), 175, o.out.c_str(), digit);
     job.progress = true;
     const std::string header = new_header(d, digit);
-    if (!job.out.write(header.data(), header.size()))
+    if (!say(job, "Converting \"" + o.file + "\" \xAF \"" + o.out + "\" v1." + std::to_string(digit) + " ") ||
+        !job.out.write(header.data(), header.size()) || !dot(job) || !copy_tics(d.tics.count(), job.in, job.out) ||
+        !dot(job))
         return job_failed(job);
-    dot();
-    if (!copy_tics(d.tics.count(), job.in, job.out))
-        return job_failed(job);
-    dot();
     return finish_job(job);
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "batch.h"
 #include "console.h"
@@ -29,33 +32,39 @@ void set(edit_plan& plan, const header_layout& layout, field f, int value)
     plan.changed = true;
 }
 
-// What the edit of one match says: its line, whether it counts as
-// processed, and an error report to follow the line.
+// The edit of one match: its line, whether it counts as processed, and
+// an error report to follow the line; and until it is made, the open demo
+// and the bytes to write into it.
 struct edit_outcome {
     std::string line;
     bool processed = false;
     const char* error_text = nullptr;
     int error = 0;
+
+    host_file file;
+    std::string shown;
+    edit_plan plan;
+    file_time mtime;
 };
 
-// Edit one match. It runs beside the edits of other matches, so it only
-// puts its line together; the caller prints it.
-edit_outcome edit_one(const std::string& path, const std::string& found, const options& o)
+// Read and plan the edit of one match. It runs beside the plans of other
+// matches, so it only opens, reads and puts its line together.
+edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
 {
-    const std::string shown = all_lower(found);
     edit_outcome out;
-    out.line = "\xFE " + shown + " : ";
+    out.shown = all_lower(found);
+    out.line = "\xFE " + out.shown + " : ";
     file_status status;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
     if (!opened) {
-        out.line += cannot_open_line(shown);
+        out.line += cannot_open_line(out.shown);
         return out;
     }
     const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
     if (!loaded) {
-        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(shown);
+        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
         return out;
     }
     const demo& d = *loaded;
@@ -69,29 +78,43 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
         return out;
     }
 
-    const edit_plan plan = ver_viewer(d, o);
-    out.line += plan.text;
-    if (!plan.changed) {
+    out.plan = ver_viewer(d, o);
+    out.line += out.plan.text;
+    out.processed = true;
+    if (!out.plan.changed) {
         out.line += "[done]\n";
-        out.processed = true;
         return out;
     }
-    // One write for every byte that changes; the time restored on the open
-    // file.
+    out.file = std::move(file);
+    out.mtime = d.mtime;
+    return out;
+}
+
+// Make the planned edit, in the order of the matches: one write for every
+// byte that changes, the time restored on the open file.
+void make_edit(edit_outcome& e)
+{
+    if (!e.file.is_open())
+        return;
+    const edit_plan& plan = e.plan;
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
-    bool written = file.write_at(plan.bytes.data() + plan.first, count, plan.first);
-    const bool timed = file.set_times(d.mtime, d.mtime);
+    bool written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+    const bool timed = e.file.set_times(e.mtime, e.mtime);
     const int time_error = errno;
-    written = file.close() && written;
-    if (!written)
-        out.line += "Cannot write LMP file - \"" + shown + "\"\n";
-    else
-        out.line += "[done]\n";
+    written = e.file.close() && written;
+    e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!timed) {
-        out.error_text = "Unable to set time of destination file";
-        out.error = time_error;
+        e.error_text = "Unable to set time of destination file";
+        e.error = time_error;
     }
-    out.processed = written;
+    e.processed = written;
+}
+
+// The line of a match that leads to a file an earlier match edited.
+edit_outcome same_file(const std::string& found, const std::string& earlier)
+{
+    edit_outcome out;
+    out.line = "\xFE " + all_lower(found) + " : Same file as \"" + all_lower(earlier) + "\".\n";
     return out;
 }
 
@@ -130,21 +153,62 @@ edit_plan ver_viewer(const demo& d, const options& o)
     return plan;
 }
 
+namespace {
+
+// For each match, the earlier match that leads to the same file, by a
+// link or another name, or none: each file is edited once.
+std::vector<std::size_t> earlier_matches(const found_files& found)
+{
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> earlier(found.names.size(), none);
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> first_of;
+    for (std::size_t i = 0; i < found.names.size(); i++) {
+        const file_id id = host_file_id(found.dir + found.names[i]);
+        if (!id.known())
+            continue;
+        const auto seen = first_of.emplace(std::make_pair(id.device, id.number), i);
+        if (!seen.second)
+            earlier[i] = seen.first->second;
+    }
+    return earlier;
+}
+
+}  // namespace
+
 job_result wild_change(const options& o)
 {
+    const outcome<found_files> found = find_matches(o.file, exit_code::failed);
+    if (!found)
+        return found.error();
+    const std::vector<std::size_t> earlier = earlier_matches(*found);
     int processed = 0;
     int skipped = 0;
-    job_result failed = for_each_match<edit_outcome>(
-        o.file, exit_code::failed,
-        [&](const std::string& path, const std::string& found) { return edit_one(path, found, o); },
+    int console_error = 0;
+    for_each_match<edit_outcome>(
+        *found,
+        [&](const match& m) {
+            const std::size_t first = earlier[m.index];
+            if (first < earlier.size())
+                return same_file(m.name, found->names[first]);
+            return plan_one(m.path, m.name, o);
+        },
         [&](edit_outcome&& done) {
-            std::fwrite(done.line.data(), 1, done.line.size(), stdout);
+            // The edit stops after the file whose line cannot be written:
+            // none after it is changed.
+            make_edit(done);
+            const bool written = put(done.line);
+            if (!written)
+                console_error = errno;
             if (done.error_text != nullptr)
                 report_error(done.error_text, done.error);
             (done.processed ? processed : skipped)++;
+            return written;
         });
-    if (failed)
-        return failed;
-    std::printf("     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
+    if (console_error != 0)
+        return system_failure(stdout_failed, console_error);
+    char summary[96];
+    std::snprintf(summary, sizeof summary, "     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
+    if (!put(summary))
+        return system_failure(stdout_failed, errno);
     return std::nullopt;
 }

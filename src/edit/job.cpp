@@ -1,5 +1,6 @@
 #include "edit/job.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "console.h"
@@ -7,11 +8,11 @@
 
 job_result load_in(const std::string& name, game g, demo_in& in)
 {
-    file_status status;
-    in.file = open_demo(name, open_mode::read, status);
+    in.name = name;
+    in.file = open_demo(name, open_mode::read, in.loaded_status);
     if (!in.file.is_open())
         return refusal(exit_code::failed, "Cannot open In.LMP - \"" + name + "\"\n");
-    outcome<demo> loaded = load_demo(in.file, status, name, g);
+    outcome<demo> loaded = load_demo(in.file, in.loaded_status, name, g);
     if (!loaded)
         return loaded.error();
     in.loaded = std::move(*loaded);
@@ -38,32 +39,57 @@ failure refuse_above(const char* format, double bound)
     return refuse(text);
 }
 
-void progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what)
+bool say(job_files& job, const std::string& text)
 {
-    std::printf("%c \"%s\" %c \"%s\" : %s ", 254, in_name.c_str(), 175, out_name.c_str(), what.c_str());
-    job.progress = true;
+    if (job.console_error != 0)
+        return false;
+    if (::say(text))
+        return true;
+    job.console_error = errno;
+    return false;
 }
 
-void progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,
+bool dot(job_files& job)
+{
+    return say(job, ".");
+}
+
+bool progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what)
+{
+    job.progress = true;
+    return say(job, "\xFE \"" + in_name + "\" \xAF \"" + out_name + "\" : " + what + " ");
+}
+
+bool progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,
                     double to)
 {
-    progress(job, in_name, out_name, tick_to_time(from) + " to " + tick_to_time(to));
+    return progress(job, in_name, out_name, tick_to_time(from) + " to " + tick_to_time(to));
 }
 
 bool write_header(job_files& job)
 {
     const std::string& header = job.in.loaded.header;
-    const bool written = job.out.write(header.data(), header.size());
-    dot();
-    return written;
+    return job.out.write(header.data(), header.size()) && dot(job);
 }
 
 failure job_failed(const job_files& job)
 {
+    if (job.console_error != 0)
+        return system_failure(stdout_failed, job.console_error);
     failure f = system_failure(job.out.error_text(), job.out.error());
     if (job.progress)
         f.message = "\n";
     return f;
+}
+
+// In as it is now against In as it was loaded: a job that read a file that
+// changed meanwhile has made no demo of either.
+static bool changed_since_loaded(const demo_in& in)
+{
+    file_status now;
+    const file_status& then = in.loaded_status;
+    return !host_status(in.name, now) || now.size != then.size || !(now.mtime == then.mtime) ||
+           !(now.id == then.id);
 }
 
 job_result finish_job(job_files& job)
@@ -80,10 +106,16 @@ job_result finish_job(job_files& job)
     job.out.write(&end_marker, 1);
     if (d.after)
         job.out.write(d.after->bytes.data(), d.after->bytes.size());
-    dot();
-    job.in.file.close();
-    if (!job.out.commit(d.mtime))
+    if (!dot(job) || !job.out.complete(d.mtime))
         return job_failed(job);
-    std::printf(". [done]\n");
+    if (changed_since_loaded(job.in)) {
+        failure f = system_failure("Unable to read source file", 0);
+        f.why = "In.LMP changed during the job";
+        f.message = "\n";
+        return f;
+    }
+    job.in.file.close();
+    if (!say(job, ". [done]\n") || !job.out.put_in_place())
+        return job_failed(job);
     return std::nullopt;
 }

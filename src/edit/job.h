@@ -10,9 +10,12 @@
 #include "host/host.h"
 #include "lmp/demo.h"
 
-// In: the open demo and the next of its tic records that the job reads.
+// In: the open demo, its name and status when it was loaded, and the next
+// of its tic records that the job reads.
 struct demo_in {
     host_file file;
+    std::string name;
+    file_status loaded_status;
     demo loaded;
     std::int64_t next = 0;
 };
@@ -21,6 +24,7 @@ struct job_files {
     demo_in in;
     demo_out out;
     bool progress = false;  // the progress line has begun
+    int console_error = 0;  // a write to standard output failed: the job stops
 };
 
 // Open and load In, then put it at its first tic. Fails with exit code 3
@@ -34,18 +38,23 @@ job_result create_out(job_files& job, const std::string& name);
 failure refuse(std::string message);
 failure refuse_above(const char* format, double bound);
 
+// Write part of the progress line at once; false when standard output
+// fails, which stops the job.
+bool say(job_files& job, const std::string& text);
+bool dot(job_files& job);
+
 // Begin the progress line: In, Out and what the job does to them.
-void progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what);
-void progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,
+bool progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what);
+bool progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,
                     double to);
 
-// Write In's header to Out as it stands.
+// Write In's header to Out as it stands, and a dot.
 bool write_header(job_files& job);
 
 // A failed job: the progress line ended, the error reported, Out left as
 // it was. Exit code 3.
 failure job_failed(const job_files& job);
 
-// Write the end marker and In's footer, put Out in place with In's time,
-// "[done]".
+// Write the end marker and In's footer, give Out In's time, make sure In
+// did not change meanwhile, say "[done]" and put Out in place.
 job_result finish_job(job_files& job);

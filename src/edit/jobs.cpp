@@ -27,19 +27,16 @@ job_result cut_it(const options& o)
 
     if (job_result failed = create_out(job, o.out))
         return failed;
-    progress_range(job, o.file, o.out, start, end);
-    if (!write_header(job) || !copy_tics(start - 1, job.in, job.out))
+    if (!progress_range(job, o.file, o.out, start, end) || !write_header(job) ||
+        !copy_tics(start - 1, job.in, job.out) || !dot(job))
         return job_failed(job);
-    dot();
     // Whole tics go: those from start rounded up to end rounded down.
     const double first = std::ceil(start);
     const double last = std::floor(end);
     if (last >= first)
         job.in.next += static_cast<std::int64_t>(last - first + 1);
-    dot();
-    if (!copy_tics(tick - last, job.in, job.out))
+    if (!dot(job) || !copy_tics(tick - last, job.in, job.out) || !dot(job))
         return job_failed(job);
-    dot();
     return finish_job(job);
 }
 
@@ -57,11 +54,9 @@ job_result chop_it(const options& o)
 
     if (job_result failed = create_out(job, o.out))
         return failed;
-    progress_range(job, o.file, o.out, tick - count, tick);
-    if (!write_header(job) || !copy_tics(tick - count, job.in, job.out))
+    if (!progress_range(job, o.file, o.out, tick - count, tick) || !write_header(job) ||
+        !copy_tics(tick - count, job.in, job.out) || !dot(job) || !dot(job))
         return job_failed(job);
-    dot();
-    dot();
     return finish_job(job);
 }
 
@@ -80,12 +75,8 @@ job_result wait_it(const options& o)
 
     if (job_result failed = create_out(job, o.out))
         return failed;
-    progress(job, o.file, o.out, "adding " + tick_to_time(count));
-    if (!write_header(job) || !copy_tics(d.tics.count(), job.in, job.out))
+    if (!progress(job, o.file, o.out, "adding " + tick_to_time(count)) || !write_header(job) ||
+        !copy_tics(d.tics.count(), job.in, job.out) || !dot(job) || !write_wait(count, d, job.out) || !dot(job))
         return job_failed(job);
-    dot();
-    if (!write_wait(count, d, job.out))
-        return job_failed(job);
-    dot();
     return finish_job(job);
 }

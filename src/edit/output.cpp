@@ -33,30 +33,28 @@ bool demo_out::open(const std::string& name)
 {
     name_ = name;
     const path_info info = host_path_info(name);
-    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && info.read_only))
+    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && !info.writable))
         return false;
-    if (info.kind != path_kind::other) {
-        file_ = host_create_temp(name, temp_);
-        if (file_.is_open()) {
-            regular_ = true;
-            if (info.kind == path_kind::regular && !file_.set_mode(info.mode)) {
-                discard();
-                return false;
-            }
-        } else if (info.kind == path_kind::missing) {
-            return false;
-        }
-    }
-    if (!file_.is_open()) {
-        // A FIFO or a device, or a folder where no new file can be made:
-        // Out itself is written.
+    if (info.kind == path_kind::other) {
+        // A FIFO or a device: written as the job goes.
         file_ = host_open_write(name);
         if (!file_.is_open())
             return false;
-        file_status status;
-        regular_ = file_.status(status) && status.regular;
-        if (regular_)
-            host_guard_written(name, file_);
+    } else {
+        // Where no temporary can be made, Out is never written.
+        file_ = host_create_temp(name, temp_);
+        if (!file_.is_open())
+            return false;
+        regular_ = true;
+        // The replaced Out's owner where this user may give it, and its
+        // permissions.
+        if (info.kind == path_kind::regular) {
+            file_.set_owner(info.owner, info.group);
+            if (!file_.set_mode(info.mode)) {
+                discard();
+                return false;
+            }
+        }
     }
     buffer_.reset(new unsigned char[block_size]);
     return true;
@@ -172,51 +170,45 @@ bool demo_out::copy_from(const host_file& in, std::int64_t offset, std::int64_t 
     return true;
 }
 
-bool demo_out::commit(const file_time& mtime)
+bool demo_out::complete(const file_time& mtime)
 {
     if (!flush())
         return false;
     const bool timed = !regular_ || file_.set_times(mtime, mtime);
     const int time_error = errno;
-    if (temp_.empty()) {
-        // Out written as it is: complete now, with or without its times.
-        host_release_guard();
-        committed_ = true;
-        errno = 0;
-        if (!file_.close()) {
-            if (regular_)
-                host_remove(name_);
-            return fail(write_failed, error_or_io());
-        }
-    } else {
-        errno = 0;
-        if (timed && !file_.close())
-            return fail(write_failed, error_or_io());
-        if (timed && !host_replace(temp_, name_))
-            return fail(write_failed, errno);
-        if (timed) {
-            host_release_guard();
-            temp_.clear();
-            committed_ = true;
-        }
-    }
     if (!timed)
         return fail("Unable to set time of destination file", time_error);
+    errno = 0;
+    if (!file_.close())
+        return fail(write_failed, error_or_io());
+    if (temp_.empty())
+        committed_ = true;  // a FIFO or a device has had it all
     return true;
+}
+
+bool demo_out::put_in_place()
+{
+    if (committed_)
+        return true;
+    if (!host_replace(temp_, name_))
+        return fail(write_failed, errno);
+    host_release_guard();
+    temp_.clear();
+    committed_ = true;
+    return true;
+}
+
+bool demo_out::commit(const file_time& mtime)
+{
+    return complete(mtime) && put_in_place();
 }
 
 void demo_out::discard()
 {
+    file_.close();
     if (!temp_.empty()) {
-        file_.close();
         host_remove(temp_);
         host_release_guard();
         temp_.clear();
-    } else if (file_.is_open() && regular_) {
-        // Out itself was being written: leave nothing of it.
-        file_.truncate(0);
-        file_.close();
-        host_remove(name_);
-        host_release_guard();
     }
 }

@@ -20,7 +20,8 @@ public:
     ~demo_out();
 
     // Make ready to write Out; false when it cannot be written: a
-    // directory, a read-only file, or no file can be made there.
+    // directory, a file this user could not write, or a folder where no
+    // temporary can be made.
     bool open(const std::string& name);
 
     bool write(const void* data, std::size_t count);
@@ -39,7 +40,12 @@ public:
     void add_records(std::int64_t count) { records_ += count; }
     std::int64_t records() const { return records_; }
 
-    // Write what is held, give the demo its times and put it in place.
+    // Write what is held and give the demo its times: all that can fail
+    // before it takes Out's place.
+    bool complete(const file_time& mtime);
+    // Put the complete demo in Out's place.
+    bool put_in_place();
+    // Both.
     bool commit(const file_time& mtime);
 
     // The first failure: its report text and system error.
@@ -56,8 +62,8 @@ private:
 
     host_file file_;
     std::string name_;
-    std::string temp_;       // the hidden name while the demo is written; empty when Out is written as it is
-    bool regular_ = false;   // Out is a file on disk: it gets times, and an incomplete one is removed
+    std::string temp_;       // the hidden name while the demo is written; empty for a FIFO or a device
+    bool regular_ = false;   // Out is a file on disk: it gets times
     bool committed_ = false;
     std::int64_t written_ = 0;  // bytes that reached the file
     std::unique_ptr<unsigned char[]> buffer_;

@@ -18,6 +18,19 @@ inline bool operator==(const file_time& a, const file_time& b)
     return a.sec == b.sec && a.nsec == b.nsec;
 }
 
+// Which file a name leads to: its device and its number on it; both 0
+// where the host does not say.
+struct file_id {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool known() const { return device != 0 || number != 0; }
+};
+
+inline bool operator==(const file_id& a, const file_id& b)
+{
+    return a.device == b.device && a.number == b.number;
+}
+
 // What the program reads of an open file's status.
 struct file_status {
     std::int64_t size = 0;
@@ -25,6 +38,7 @@ struct file_status {
     bool regular = false;    // a file on disk, not a directory, FIFO, device or socket
     bool read_only = false;  // no write permission for anyone (the read-only attribute)
     unsigned mode = 0;       // permission bits, where the host has them
+    file_id id;
 };
 
 // A file the program opened, closed when it goes. Reads and writes name
@@ -58,6 +72,9 @@ public:
     bool status(file_status& status) const;
     bool set_times(const file_time& access, const file_time& modification);
     bool set_mode(unsigned mode);
+    // Give the file this owner and group, where the host has them; -1
+    // keeps one as it is.
+    bool set_owner(std::int64_t owner, std::int64_t group);
     bool truncate(std::int64_t size);
     // Close now; false (errno set) when the system reports an error.
     bool close();
@@ -104,7 +121,10 @@ enum class path_kind { missing, regular, link, directory, other };
 struct path_info {
     path_kind kind = path_kind::missing;
     bool read_only = false;  // a regular file without any write permission
+    bool writable = false;   // a regular file this user could open for writing
     unsigned mode = 0;       // permission bits of a regular file
+    std::int64_t owner = -1; // and its owner and group, where the host has them
+    std::int64_t group = -1;
 };
 path_info host_path_info(const std::string& path);
 
@@ -114,11 +134,6 @@ path_info host_path_info(const std::string& path);
 // end the program before host_release_guard.
 host_file host_create_temp(const std::string& path, std::string& temp_name);
 
-// Out written as it is, under path: should a signal end the program before
-// host_release_guard, it is emptied through file and its name removed
-// (a name that is a symbolic link stays).
-void host_guard_written(const std::string& path, const host_file& file);
-
 // The file being written is complete, or was dealt with: a signal leaves
 // it alone.
 void host_release_guard();
@@ -127,8 +142,8 @@ void host_release_guard();
 // replaced, its target never written.
 bool host_replace(const std::string& temp_name, const std::string& path);
 
-// Open path for writing as it is: created or emptied. For a FIFO or a
-// device, and when no temporary can be made beside Out.
+// Open path for writing as it is: for a FIFO or a device, which are
+// written as the job goes.
 host_file host_open_write(const std::string& path);
 
 // Remove a name; a name that is a symbolic link stays.
@@ -143,6 +158,13 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
 // The same through a buffer of the program's own, for either host.
 std::int64_t host_copy_buffered(const host_file& in, std::int64_t in_offset, host_file& out, std::int64_t count,
                                 bool& read_failed);
+
+// The status of the file a name leads to, a link followed; false (errno
+// set) when there is none.
+bool host_status(const std::string& path, file_status& status);
+
+// The identity of the file a name leads to; unknown when there is none.
+file_id host_file_id(const std::string& path);
 
 // True when both names lead to one existing file.
 bool host_same_file(const std::string& a, const std::string& b);

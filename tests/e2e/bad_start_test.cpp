@@ -77,6 +77,9 @@ const std::string edit_after = [] {
     return d;
 }();
 
+// What a write to standard output closed at start reports.
+const std::string closed_report = "Unable to write standard output: " + std::string(std::strerror(EBADF)) + "\n";
+
 class bad_start : public temp_dir_test {
 protected:
     // count demos under long names, so that the edit's lines overflow the
@@ -100,8 +103,9 @@ protected:
 
 }  // namespace
 
-// Jobs with any of descriptors 0, 1 and 2 closed write Out exactly and
-// nothing else; the streams that are open carry what they always do.
+// Jobs with descriptor 0 or 2 closed write Out exactly and nothing else;
+// the streams that are open carry what they always do. With descriptor 1
+// closed no line can be written: the job stops, Out as it was.
 TEST_F(bad_start, JobsWithStandardDescriptorsClosed)
 {
     if (on_windows())
@@ -114,10 +118,17 @@ TEST_F(bad_start, JobsWithStandardDescriptorsClosed)
             run_options how;
             how.closed = closed;
             run_result r = tavorin(c.args, how);
-            EXPECT_EQ(r.code, 0) << ran(r);
-            EXPECT_EQ(r.out, has(closed, 1) ? "" : c.console);
-            EXPECT_EQ(r.err, "");
-            expect_file("out.lmp", c.out, in_time);
+            if (has(closed, 1)) {
+                EXPECT_EQ(r.code, 3) << ran(r);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, has(closed, 2) ? "" : closed_report);
+                expect_file("out.lmp", older, older_time);
+            } else {
+                EXPECT_EQ(r.code, 0) << ran(r);
+                EXPECT_EQ(r.out, c.console);
+                EXPECT_EQ(r.err, "");
+                expect_file("out.lmp", c.out, in_time);
+            }
             expect_file("in.lmp", c.in, in_time);
             EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
         }
@@ -126,6 +137,9 @@ TEST_F(bad_start, JobsWithStandardDescriptorsClosed)
 
 // The in-place edit and the listing over hundreds of demos, with more
 // console text than the output buffer holds: no demo receives any of it.
+// No line can be written: the listing fails; the edit stops after the
+// demo whose line could not be written, every demo before it edited with
+// its time kept, every one after it as it was.
 TEST_F(bad_start, EditAndListingWithStandardOutputClosed)
 {
     if (on_windows())
@@ -135,19 +149,27 @@ TEST_F(bad_start, EditAndListingWithStandardOutputClosed)
         SCOPED_TRACE(closed_text(closed));
         run_options how;
         how.closed = closed;
+        const std::string report = has(closed, 2) ? "" : closed_report;
         run_result r = tavorin({"*.lmp"}, how);
-        EXPECT_EQ(r.code, 0) << ran(r);
+        EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, report);
         for (std::size_t i = 0; i < names.size(); i++)
             expect_file(names[i], edit_before, time_of(static_cast<int>(i)));
 
         r = tavorin({"-ver", "1.6", "*.lmp"}, how);
-        EXPECT_EQ(r.code, 0) << ran(r);
+        EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, report);
+        // The lines fill the output buffer after some hundreds of demos.
+        std::size_t edited = 0;
+        while (edited < names.size() && read_file(path(names[edited])) == edit_after)
+            edited++;
+        EXPECT_GT(edited, 0u);
+        EXPECT_LT(edited, names.size());
         for (std::size_t i = 0; i < names.size(); i++) {
             SCOPED_TRACE(names[i].substr(200));
-            expect_file(names[i], edit_after, time_of(static_cast<int>(i)));
+            expect_file(names[i], i < edited ? edit_after : edit_before, time_of(static_cast<int>(i)));
             put(names[i], edit_before, time_of(static_cast<int>(i)));
         }
         EXPECT_EQ(folder_names(dir), names);
@@ -155,8 +177,8 @@ TEST_F(bad_start, EditAndListingWithStandardOutputClosed)
 }
 
 // Standard output on a full device: the report on standard error and exit
-// code 3, whatever the program was asked; a job's complete Out is kept,
-// and an edit is made.
+// code 3, whatever the program was asked. A job stops at its first line,
+// Out as it was; the edit of one demo is made, its line written after it.
 TEST_F(bad_start, StandardOutputThatCannotBeWritten)
 {
     const std::string full_report = "Unable to write standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
@@ -185,7 +207,7 @@ TEST_F(bad_start, StandardOutputThatCannotBeWritten)
         r = tavorin(c.args, how);
         EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.err, full_report);
-        expect_file("out.lmp", c.out, in_time);
+        expect_file("out.lmp", older, older_time);
         expect_file("in.lmp", c.in, in_time);
         EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"demo1.lmp", "in.lmp", "out.lmp"}));
     }

@@ -267,8 +267,10 @@ TEST_F(out_safety, SignalsIgnoredAtStartStayIgnored)
         run_result r = tavorin(chop_args, how);
         EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.err, "Unable to write standard output: " + std::string(std::strerror(EPIPE)) + "\n");
-        expect_file("out.lmp", chop_out, in_time);
+        // The job stops at the line it cannot write: Out as it was.
+        expect_older();
         expect_file("in.lmp", chop_in, in_time);
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp", "small.lmp"}));
     }
 }
 
@@ -459,9 +461,11 @@ TEST_F(out_safety, PermissionBitsOfOut)
     }
 }
 
-// Where no new file can be made in Out's folder, an existing writable Out
-// is written as it is; a missing one cannot be created. Folder permissions
-// do not hold for root, so as root the program runs as the user nobody.
+// Where no new file can be made in Out's folder, the job is refused, an
+// existing Out left as it was and never opened for writing, however long
+// the job would take: no signal can catch half a demo in it. Folder
+// permissions do not hold for root, so as root the program runs as the
+// user nobody.
 TEST_F(out_safety, FolderWithoutRoomForATemporary)
 {
     if (on_windows())
@@ -469,44 +473,25 @@ TEST_F(out_safety, FolderWithoutRoomForATemporary)
     run_options how;
     ASSERT_NO_FATAL_FAILURE(make_full_folder(how));
     put("in.lmp", chop_in, in_time);
+    put("small.lmp", small, in_time);
     ASSERT_EQ(mkdir(path("empty").c_str(), 0555), 0);
 
-    run_result r = tavorin({"-chop", "1", "in.lmp", "full/out.lmp"}, how);
-    EXPECT_EQ(r.code, 0) << ran(r);
-    EXPECT_EQ(r.out, progress("in.lmp", "full/out.lmp", "00:00:01 to 00:00:01") + done);
-    expect_file("full/out.lmp", chop_out, in_time);
-    EXPECT_EQ(mode_of(path("full/out.lmp")) & 07777, 0666u);
-    EXPECT_EQ(folder_names(path("full")), (std::vector<std::string>{"out.lmp"}));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-chop", "1", "in.lmp", "full/out.lmp"},
+             {"-wait", std::to_string(wait_tics), "small.lmp", "full/out.lmp"}}) {
+        SCOPED_TRACE(args[0]);
+        run_result r = tavorin(args, how);
+        EXPECT_EQ(r.code, 3) << ran(r);
+        EXPECT_EQ(r.out, "Cannot create Out.LMP - \"full/out.lmp\"\n");
+        expect_older("full/out.lmp");
+        EXPECT_EQ(folder_names(path("full")), (std::vector<std::string>{"out.lmp"}));
+    }
 
-    r = tavorin({"-chop", "1", "in.lmp", "empty/out.lmp"}, how);
+    run_result r = tavorin({"-chop", "1", "in.lmp", "empty/out.lmp"}, how);
     EXPECT_EQ(r.code, 3) << ran(r);
     EXPECT_EQ(r.out, "Cannot create Out.LMP - \"empty/out.lmp\"\n");
     EXPECT_TRUE(folder_names(path("empty")).empty());
     expect_file("in.lmp", chop_in, in_time);
-}
-
-// Where Out is written as it is, a signal leaves nothing of the incomplete
-// demo: it is emptied through its descriptor (the folder keeps its name,
-// since no name can be removed there).
-TEST_F(out_safety, SignalDuringADirectWriteLeavesNoIncompleteDemo)
-{
-    if (on_windows())
-        GTEST_SKIP() << "POSIX signals, folder permissions and users";
-    run_options how;
-    ASSERT_NO_FATAL_FAILURE(make_full_folder(how));
-    put("small.lmp", small, in_time);
-    const std::string out = path("full/out.lmp");
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        bool sent = false;
-        how.while_running = [&](int pid) { sent = signal_when_grown([&out] { return out; }, pid, 1 << 20, sig); };
-        how.stdout_room = static_cast<long long>(progress("small.lmp", "full/out.lmp", "adding 399:57:57").size()) + 3;
-        run_result r = tavorin({"-wait", std::to_string(wait_tics), "small.lmp", "full/out.lmp"}, how);
-        EXPECT_TRUE(sent) << "Out never grew to 1 MiB";
-        EXPECT_EQ(r.code, 128 + sig) << ran(r);
-        EXPECT_TRUE(!file_exists(out) || read_file(out).empty()) << "an incomplete demo was left in Out";
-        expect_file("small.lmp", small, in_time);
-    }
 }
 
 namespace {

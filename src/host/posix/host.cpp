@@ -21,10 +21,8 @@ namespace {
 char stdout_buffer[1 << 16];
 
 // What a signal must undo, the one piece of state that a signal handler
-// forces to be program-wide: the temporary being written (guarded_fd -1),
-// or an Out written as it is, emptied through its descriptor.
+// forces to be program-wide: the temporary being written.
 char guarded_path[PATH_MAX + 32];
-volatile std::sig_atomic_t guarded_fd = -1;
 volatile std::sig_atomic_t guard_active = 0;
 
 // The signals that end a job early: what it was writing goes, then the
@@ -33,13 +31,8 @@ const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void end_by_signal(int sig)
 {
-    if (guard_active) {
-        struct stat st;
-        if (guarded_fd < 0)
-            unlink(guarded_path);
-        else if (ftruncate(guarded_fd, 0) == 0 && lstat(guarded_path, &st) == 0 && !S_ISLNK(st.st_mode))
-            unlink(guarded_path);
-    }
+    if (guard_active)
+        unlink(guarded_path);
     // The handler was reset on entry; the signal, blocked until it returns,
     // then ends the program.
     raise(sig);
@@ -59,11 +52,10 @@ struct signals_held {
     ~signals_held() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 };
 
-void set_guard(const std::string& path, int fd)
+void set_guard(const std::string& path)
 {
     guard_active = 0;
     std::memcpy(guarded_path, path.c_str(), path.size() + 1);
-    guarded_fd = fd;
     guard_active = 1;
 }
 
@@ -124,6 +116,17 @@ bool is_regular_entry(DIR* dir, const dirent* entry)
     return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+void status_of(const struct stat& st, file_status& status)
+{
+    status.size = st.st_size;
+    status.mtime.sec = st.st_mtim.tv_sec;
+    status.mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    status.regular = S_ISREG(st.st_mode);
+    status.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    status.mode = st.st_mode & 07777;
+    status.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 }  // namespace
 
 std::int64_t host_file::read_at(void* data, std::size_t count, std::int64_t offset) const
@@ -158,12 +161,7 @@ bool host_file::status(file_status& status) const
     struct stat st;
     if (fstat(fd_of(handle_), &st) != 0)
         return false;
-    status.size = st.st_size;
-    status.mtime.sec = st.st_mtim.tv_sec;
-    status.mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-    status.regular = S_ISREG(st.st_mode);
-    status.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    status.mode = st.st_mode & 07777;
+    status_of(st, status);
     return true;
 }
 
@@ -182,6 +180,11 @@ bool host_file::set_mode(unsigned mode)
     return fchmod(fd_of(handle_), static_cast<mode_t>(mode)) == 0;
 }
 
+bool host_file::set_owner(std::int64_t owner, std::int64_t group)
+{
+    return fchown(fd_of(handle_), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0;
+}
+
 bool host_file::truncate(std::int64_t size)
 {
     return ftruncate(fd_of(handle_), static_cast<off_t>(size)) == 0;
@@ -196,10 +199,12 @@ bool host_file::close()
 
 void host_start()
 {
-    // A closed standard descriptor would be the next file opened.
+    // A closed standard descriptor would be the next file opened. Standard
+    // output stays closed in effect: the null device open for reading
+    // alone, every write to it fails as on a closed descriptor.
     for (int fd = 0; fd <= 2; fd++) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int null_fd = open("/dev/null", O_RDWR);
+            const int null_fd = open("/dev/null", fd == STDOUT_FILENO ? O_RDONLY : O_RDWR);
             if (null_fd >= 0 && null_fd != fd) {
                 dup2(null_fd, fd);
                 close(null_fd);
@@ -276,7 +281,12 @@ path_info host_path_info(const std::string& path)
     if (S_ISREG(st.st_mode)) {
         info.kind = path_kind::regular;
         info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        // The super-user may write any file; still, one without a write bit
+        // is nobody's to replace.
+        info.writable = !info.read_only && (geteuid() == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
         info.mode = st.st_mode & 07777;
+        info.owner = st.st_uid;
+        info.group = st.st_gid;
     } else if (S_ISDIR(st.st_mode)) {
         info.kind = path_kind::directory;
     } else if (S_ISLNK(st.st_mode)) {
@@ -313,7 +323,7 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
         const signals_held held;
         const int fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            set_guard(temp_name, -1);
+            set_guard(temp_name);
             return host_file(fd);
         }
         if (errno != EEXIST)
@@ -321,14 +331,6 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
     }
     temp_name.clear();
     return host_file();
-}
-
-void host_guard_written(const std::string& path, const host_file& file)
-{
-    if (path.size() >= sizeof guarded_path)
-        return;
-    const signals_held held;
-    set_guard(path, fd_of(file.handle()));
 }
 
 void host_release_guard()
@@ -363,6 +365,21 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
     read_failed = false;
     return host_copy_buffered(in, in_offset, out, count, read_failed);
 #endif
+}
+
+bool host_status(const std::string& path, file_status& status)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    status_of(st, status);
+    return true;
+}
+
+file_id host_file_id(const std::string& path)
+{
+    file_status status;
+    return host_status(path, status) ? status.id : file_id{};
 }
 
 bool host_same_file(const std::string& a, const std::string& b)

@@ -22,10 +22,8 @@ namespace {
 char stdout_buffer[1 << 16];
 
 // What Ctrl-C must undo, the one piece of state that a console handler
-// forces to be program-wide: the temporary being written (no handle), or
-// an Out written as it is, emptied through its handle.
+// forces to be program-wide: the temporary being written.
 char guarded_path[32768];
-HANDLE volatile guarded_handle = INVALID_HANDLE_VALUE;
 volatile LONG guard_active = 0;
 
 // 100-nanosecond ticks from 1601-01-01 to 1970-01-01.
@@ -187,6 +185,23 @@ bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info)
     return GetFileInformationByHandle(h, info) || fail();
 }
 
+file_id id_of(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber,
+            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+void status_of(const BY_HANDLE_FILE_INFORMATION& info, file_status& status)
+{
+    status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                            info.nFileSizeLow);
+    status.mtime = time_of(info.ftLastWriteTime);
+    status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    status.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    status.mode = 0;
+    status.id = id_of(info);
+}
+
 OVERLAPPED at_offset(std::int64_t offset)
 {
     OVERLAPPED o = {};
@@ -219,26 +234,15 @@ bool write_all(HANDLE h, const void* data, std::size_t count, std::int64_t offse
 // goes first.
 BOOL WINAPI end_by_console(DWORD)
 {
-    if (guard_active) {
-        if (guarded_handle != INVALID_HANDLE_VALUE) {
-            LARGE_INTEGER start = {};
-            SetFilePointerEx(guarded_handle, start, nullptr, FILE_BEGIN);
-            SetEndOfFile(guarded_handle);
-            const DWORD attributes = GetFileAttributesA(guarded_path);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-                DeleteFileA(guarded_path);
-        } else {
-            DeleteFileA(guarded_path);
-        }
-    }
+    if (guard_active)
+        DeleteFileA(guarded_path);
     return FALSE;  // the system's own handler then ends the program
 }
 
-void set_guard(const std::string& path, HANDLE h)
+void set_guard(const std::string& path)
 {
     InterlockedExchange(&guard_active, 0);
     std::memcpy(guarded_path, path.c_str(), path.size() + 1);
-    guarded_handle = h;
     InterlockedExchange(&guard_active, 1);
 }
 
@@ -284,12 +288,7 @@ bool host_file::status(file_status& status) const
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info))
         return fail();
-    status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
-                                            info.nFileSizeLow);
-    status.mtime = time_of(info.ftLastWriteTime);
-    status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    status.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    status.mode = 0;
+    status_of(info, status);
     return true;
 }
 
@@ -306,6 +305,12 @@ bool host_file::set_times(const file_time& access, const file_time& modification
 // A file's only permission here is the read-only attribute, and a
 // read-only Out is never replaced.
 bool host_file::set_mode(unsigned)
+{
+    return true;
+}
+
+// Windows keeps no owner that a program sets this way.
+bool host_file::set_owner(std::int64_t, std::int64_t)
 {
     return true;
 }
@@ -327,11 +332,13 @@ bool host_file::close()
 
 void host_start()
 {
-    // A closed standard stream writes nowhere rather than failing.
+    // A closed standard stream is opened on the null device; standard
+    // output for reading alone, so that every write to it fails as to a
+    // closed stream.
     for (int fd = 0; fd <= 2; fd++) {
         if (_get_osfhandle(fd) == -1) {
             std::FILE* stream = fd == 0 ? stdin : fd == 1 ? stdout : stderr;
-            std::freopen("NUL", fd == 0 ? "rb" : "wb", stream);
+            std::freopen("NUL", fd == 2 ? "wb" : "rb", stream);
         }
     }
     _setmode(_fileno(stdin), _O_BINARY);
@@ -453,6 +460,7 @@ path_info host_path_info(const std::string& path)
     } else {
         info.kind = path_kind::regular;
         info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        info.writable = !info.read_only;
     }
     return info;
 }
@@ -476,7 +484,7 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr);
         if (h != INVALID_HANDLE_VALUE) {
-            set_guard(temp_name, INVALID_HANDLE_VALUE);
+            set_guard(temp_name);
             return host_file(reinterpret_cast<std::intptr_t>(h));
         }
         const DWORD error = GetLastError();
@@ -485,12 +493,6 @@ host_file host_create_temp(const std::string& path, std::string& temp_name)
     }
     temp_name.clear();
     return host_file();
-}
-
-void host_guard_written(const std::string& path, const host_file& file)
-{
-    if (path.size() < sizeof guarded_path)
-        set_guard(path, handle_of(file.handle()));
 }
 
 void host_release_guard()
@@ -531,11 +533,23 @@ std::int64_t host_copy(const host_file& in, std::int64_t in_offset, host_file& o
 }
 
 // One file: the same volume serial number and file index.
+bool host_status(const std::string& path, file_status& status)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file_identity(path, &info))
+        return false;
+    status_of(info, status);
+    return true;
+}
+
+file_id host_file_id(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return file_identity(path, &info) ? id_of(info) : file_id{};
+}
+
 bool host_same_file(const std::string& a, const std::string& b)
 {
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    if (!file_identity(a, &ia) || !file_identity(b, &ib))
-        return false;
-    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-           ia.nFileIndexLow == ib.nFileIndexLow;
+    const file_id ia = host_file_id(a);
+    return ia.known() && ia == host_file_id(b);
 }
