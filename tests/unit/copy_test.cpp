@@ -97,3 +97,37 @@ TEST_F(copy_test, an_in_that_ends_early_is_a_failed_read)
         EXPECT_TRUE(read_file("out.lmp").compare(0, expected.size(), expected) == 0) << "the bytes differ";
     }
 }
+
+// A copy that cannot read In, or cannot write Out, moves nothing and says
+// whose error it was, whichever way the offsets send it: equal within a
+// page, Out's bytes a few bytes past In's, or far from them.
+TEST_F(copy_test, tells_a_failed_read_from_a_failed_write)
+{
+    write_file("in.lmp", pattern(2 << 20));
+    struct row {
+        std::int64_t in_offset, out_offset;
+    };
+    const row rows[] = {{13, 13}, {7, 13}, {333, 173}};
+    for (const row& r : rows) {
+        for (const bool in_readable : {false, true}) {
+            SCOPED_TRACE(std::to_string(r.in_offset) + " to " + std::to_string(r.out_offset) +
+                         (in_readable ? ", Out not writable" : ", In not readable"));
+            // A file opened only for writing cannot be read, one opened
+            // only for reading cannot be written.
+            const host_file in = in_readable ? host_open_read(path("in.lmp")) : host_open_write(path("other.lmp"));
+            const std::string before(static_cast<std::size_t>(r.out_offset), 'x');
+            write_file("out.lmp", before);
+            host_file out = in_readable ? host_open_read(path("out.lmp")) : host_open_write(path("out.lmp"));
+            ASSERT_TRUE(in.is_open() && out.is_open());
+            if (!in_readable) {
+                ASSERT_TRUE(out.write(before.data(), before.size()));
+            }
+            bool read_failed = in_readable;
+            errno = 0;
+            EXPECT_EQ(host_copy(in, r.in_offset, out, r.out_offset, 1 << 20, read_failed), 0);
+            const int error = errno;
+            EXPECT_EQ(read_failed, !in_readable);
+            EXPECT_NE(error, 0);
+        }
+    }
+}
