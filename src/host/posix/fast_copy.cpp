@@ -24,28 +24,6 @@ std::int64_t ahead_of_in(std::int64_t in_offset, std::int64_t out_offset)
 // less than a cache line past the source within a page.
 constexpr std::int64_t cache_line = 64;
 
-// Copy inside the kernel; -1 when it cannot copy between these files.
-std::int64_t copy_in_kernel(int in_fd, std::int64_t in_offset, int out_fd, std::int64_t count)
-{
-    off_t in_pos = in_offset;
-    std::int64_t moved = 0;
-    while (moved < count) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - moved, 1 << 30));
-        const ssize_t copied = copy_file_range(in_fd, &in_pos, out_fd, nullptr, n, 0);
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied < 0 && moved == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
-            return -1;
-        if (copied <= 0) {
-            if (copied == 0)
-                errno = 0;  // In ended early
-            break;
-        }
-        moved += copied;
-    }
-    return moved;
-}
-
 // Move the bytes through a pipe: the kernel lends In's pages to the pipe
 // and copies them once into Out, and tells whose error it met. -1 when
 // splicing between these files is not possible at all.
@@ -128,29 +106,16 @@ std::int64_t fast_copy(const host_file& in, std::int64_t in_offset, host_file& o
                        std::int64_t count, bool& read_failed)
 {
     read_failed = false;
-    const int in_fd = static_cast<int>(in.handle());
-    const int out_fd = static_cast<int>(out.handle());
-    const std::int64_t ahead = ahead_of_in(in_offset, out_offset);
-    std::int64_t moved = 0;
-    if (ahead == 0) {
-        moved = std::max<std::int64_t>(copy_in_kernel(in_fd, in_offset, out_fd, count), 0);
-        if (moved == count)
-            return moved;
-        if (errno == 0) {
-            read_failed = true;  // In ended early
-            return moved;
-        }
-        // The kernel's copy does not say whose error it met: the rest
-        // goes through the pipe, which does, and meets it again.
-    }
     // One copy through the pipe, unless it would write Out just past where
     // it reads In; two through a buffer there, and where splicing fails.
+    const std::int64_t ahead = ahead_of_in(in_offset, out_offset);
     if (ahead == 0 || ahead >= cache_line) {
-        const std::int64_t spliced = copy_spliced(in_fd, in_offset + moved, out_fd, count - moved, read_failed);
+        const std::int64_t spliced = copy_spliced(static_cast<int>(in.handle()), in_offset,
+                                                  static_cast<int>(out.handle()), count, read_failed);
         if (spliced >= 0)
-            return moved + spliced;
+            return spliced;
     }
-    return moved + copy_buffered(in, in_offset + moved, out, out_offset + moved, count - moved, read_failed);
+    return copy_buffered(in, in_offset, out, out_offset, count, read_failed);
 }
 
 #endif
