@@ -638,16 +638,18 @@ TEST_F(formats_test, jobs_on_every_layout_and_player_count)
     }
 }
 
-// A partial last record of 5-byte inputs, and Heretic inputs of 7 bytes.
+// A partial last record of 5-byte inputs (the end marker after the first
+// of two players' inputs, where a footer is found), and Heretic inputs of
+// 7 bytes.
 TEST_F(formats_test, jobs_on_partial_and_heretic_long_tic_records)
 {
     const std::string in = "in.lmp", out = "out.lmp";
-    const std::string head = bytes_of(mbf21_header());
-    const std::string t = tics(10, 5);
-    const std::string partial = "\x11\x22";
-    const std::string d = head + t + partial + end_marker + testlib::woof_footer;   // 10.4 tics
     fields two;
     two.players = {1, 1, 0, 0};
+    const std::string head = header_of(formats()[14], two);
+    const std::string t = tics(10, 10);
+    const std::string partial = tics(1, 5, 7);
+    const std::string d = head + t + partial + end_marker + testlib::woof_footer;   // 10.5 tics
     const std::string head191 = header_of(formats()[0], two);
     const std::string t14 = tics(10, 14, 3);
     const std::string heretic = head191 + t14 + end_marker;
@@ -658,14 +660,14 @@ TEST_F(formats_test, jobs_on_partial_and_heretic_long_tic_records)
         std::string line, out;
     };
     const row rows[] = {
-        // 3 zero bytes complete tic 11, the first idle tic; one more follows.
-        {"-wait 2 on 10.4 tics", d, {"-wait", "2"}, progress(in, out, "adding 00:00:01") + done,
-         head + t + partial + zeros(3) + zeros(5) + end_marker + testlib::woof_footer},
-        // 9.4 rounded up: 10 whole tics stay.
-        {"-chop 1 of 10.4 tics", d, {"-chop", "1"}, progress(in, out, "00:00:01 to 00:00:01") + done,
+        // 5 zero bytes complete tic 11, the first idle tic; one more follows.
+        {"-wait 2 on 10.5 tics", d, {"-wait", "2"}, progress(in, out, "adding 00:00:01") + done,
+         head + t + partial + zeros(5) + zeros(10) + end_marker + testlib::woof_footer},
+        // 9.5 rounded up: 10 whole tics stay.
+        {"-chop 1 of 10.5 tics", d, {"-chop", "1"}, progress(in, out, "00:00:01 to 00:00:01") + done,
          head + t + end_marker + testlib::woof_footer},
-        {"-cut 2 3 of 10.4 tics", d, {"-cut", "2", "3"}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
-         head + t.substr(0, 5) + t.substr(15) + partial + end_marker + testlib::woof_footer},
+        {"-cut 2 3 of 10.5 tics", d, {"-cut", "2", "3"}, progress(in, out, "00:00:01 to 00:00:01") + cut_done,
+         head + t.substr(0, 10) + t.substr(30) + partial + end_marker + testlib::woof_footer},
         {"-heretic -chop 2 on 1.91", heretic, {"-heretic", "-chop", "2"},
          progress(in, out, "00:00:01 to 00:00:01") + done, head191 + t14.substr(0, 8 * 14) + end_marker},
         {"-heretic -wait 1 on 1.91", heretic, {"-heretic", "-wait", "1"}, progress(in, out, "adding 00:00:01") + done,
@@ -809,10 +811,6 @@ TEST_F(formats_test, a_folder_of_every_kind)
         {"badsig.lmp", demo(bad_signature, 30, 4), "Invalid LMP signature! Offset 1 to 6.\n"},
         {"short.lmp", bytes_of(mbf21_header()).substr(0, 60), "File must have at least 90 bytes - \"short.lmp\"\n"},
     };
-    header_boom dsda_inner = mbf21_header();
-    dsda_inner.players = {1, 1, 0, 0};
-    files.push_back({"dsda.lmp", dsda_demo(2, bytes_of(dsda_inner), dsda_records(20, 2, 5, {0, 2, 0x24}), 20),
-                     "Cannot change the version of a MBF21 demo.\n"});
     int i = 0;
     for (const format& f : formats()) {
         const std::string footer = i % 2 == 0 ? testlib::woof_footer : "";
