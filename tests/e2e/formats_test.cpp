@@ -181,6 +181,7 @@ protected:
     void expect_written(const std::string& name, const std::string& bytes)
     {
         SCOPED_TRACE(name + " written");
+        ASSERT_TRUE(file_exists(path(name)));
         EXPECT_EQ(get_mtime(path(name)), in_time);
         EXPECT_EQ(get_atime(path(name)), in_time) << "access time";
         EXPECT_TRUE(same_bytes(read_file(path(name)), bytes));
