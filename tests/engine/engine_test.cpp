@@ -7,6 +7,7 @@
 // TAVORIN_ENGINE_REQUIRED is set (for CI, where all must be there).
 
 #include "lib/fixture.h"
+#include "engine_run.h"
 #include "wad.h"
 
 #include <fcntl.h>
@@ -24,8 +25,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using testlib::file_exists;
@@ -33,141 +32,12 @@ using testlib::get_mtime;
 using testlib::joined;
 using testlib::read_file;
 using testlib::same_bytes;
-
-// What one run of the engine showed.
-struct engine_run {
-    int code = -1;
-    int tics = -1;              // from "Timed N gametics ...", -1 without that line
-    std::string compatibility;  // the text after "Compatibility: "
-    std::string output;         // standard output and error, for failure messages
-};
-
-// The engine named by $<variable>, else program in $PATH or /usr/games
-// (where Debian puts it); empty when there is none.
-std::string find_program(const char* variable, const char* program)
-{
-    const char* chosen = std::getenv(variable);
-    if (chosen != nullptr && *chosen != '\0')
-        return access(chosen, X_OK) == 0 ? chosen : "";
-    const char* path = std::getenv("PATH");
-    std::string dirs = std::string(path != nullptr ? path : "") + ":/usr/games";
-    std::stringstream list(dirs);
-    std::string dir;
-    while (std::getline(list, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
-std::string find_engine()
-{
-    return find_program("DSDA_DOOM", "dsda-doom");
-}
-
-// $DOOMWADDIR, else the folder of Debian's freedoom package.
-std::string wad_folder()
-{
-    const char* dir = std::getenv("DOOMWADDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/usr/share/games/doom";
-}
-
-std::string text_after(const std::string& output, const std::string& label)
-{
-    std::size_t at = output.find(label);
-    if (at == std::string::npos)
-        return "";
-    at += label.size();
-    std::string rest = output.substr(at, output.find('\n', at) - at);
-    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' '))
-        rest.pop_back();
-    return rest;
-}
-
-// Run an engine headless in folder home: no window, no sound, HOME there
-// so that no user configuration takes part. With interrupt_after > 0 the
-// run is interrupted (SIGINT) after that many seconds, the way a player
-// ends a recording; any run that hangs is ended after two minutes.
-engine_run run_engine(std::vector<std::string> words, const std::string& home, unsigned interrupt_after = 0)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; e++) {
-        std::string var = *e;
-        if (var.rfind("HOME=", 0) != 0 && var.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-            var.rfind("SDL_AUDIODRIVER=", 0) != 0)
-            env.push_back(var);
-    }
-    env.push_back("HOME=" + home);
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> argv, envp;
-    for (std::string& w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    for (std::string& v : env)
-        envp.push_back(&v[0]);
-    envp.push_back(nullptr);
-
-    std::string log = home + "/engine-output";
-    int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    engine_run run;
-    if (log_fd < 0) {
-        run.output = "cannot create " + log + ": " + std::strerror(errno);
-        return run;
-    }
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(log_fd, 1) < 0 || dup2(log_fd, 2) < 0 ||
-            chdir(home.c_str()) != 0)
-            _exit(126);
-        alarm(120);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(log_fd);
-    if (pid < 0) {
-        run.output = std::string("fork: ") + std::strerror(errno);
-        return run;
-    }
-    int status = 0;
-    if (interrupt_after > 0) {
-        unsigned left = interrupt_after;
-        while (left > 0)
-            left = sleep(left);
-        kill(pid, SIGINT);
-    }
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.output = read_file(log);
-    std::string timed = text_after(run.output, "Timed ");
-    if (!timed.empty())
-        run.tics = std::atoi(timed.c_str());
-    run.compatibility = text_after(run.output, "Compatibility: ");
-    return run;
-}
-
-// Play demo as a timedemo, with the given IWAD or, when iwad is empty,
-// with the one the engine finds by itself.
-engine_run play(const std::string& engine, const std::string& iwad, const std::string& demo,
-                const std::string& home)
-{
-    std::vector<std::string> words = {engine};
-    if (!iwad.empty())
-        words.insert(words.end(), {"-iwad", iwad});
-    words.insert(words.end(), {"-timedemo", demo, "-nosound", "-nomusic", "-nodraw"});
-    return run_engine(words, home);
-}
-
-// The count of the report's "Game Tics" line; -1 without that line.
-double game_tics(const std::string& report)
-{
-    std::string value = text_after(report, "Game Tics     : ");
-    return value.empty() ? -1 : std::strtod(value.c_str(), nullptr);
-}
+using engines::engine_run;
+using engines::find_engine;
+using engines::find_program;
+using engines::game_tics;
+using engines::run_engine;
+using engines::wad_folder;
 
 // The same demo in the old layout: skill, episode, map and the four present
 // flags (bytes 1 to 3 and 9 to 12 of the 13-byte header), then its tics.
@@ -220,7 +90,7 @@ protected:
 
     engine_run play(const std::string& name)
     {
-        return ::play(engine, iwad, path(name), path("home"));
+        return engines::play(engine, iwad, path(name), path("home"));
     }
 
     // The engine's run of the lump itself, which every other check builds on.
@@ -533,7 +403,7 @@ protected:
     // dsda-doom's run of a demo, with the IWAD or with none given.
     engine_run play(const std::string& name, bool with_iwad)
     {
-        return ::play(dsda, with_iwad ? iwad : "", path(name), path("home"));
+        return engines::play(dsda, with_iwad ? iwad : "", path(name), path("home"));
     }
 
     // The demo plays for exactly count tics, reading its footer: dsda-doom
@@ -545,7 +415,7 @@ protected:
         if (GetParam().pwad)
             runs.push_back({"dsda-doom without -iwad", play(name, false)});
         else
-            runs.push_back({GetParam().name, ::play(recorder, iwad, path(name), path("home"))});
+            runs.push_back({GetParam().name, engines::play(recorder, iwad, path(name), path("home"))});
         for (const auto& r : runs) {
             SCOPED_TRACE(r.first);
             if (GetParam().pwad || r.first != GetParam().name) {
@@ -576,7 +446,7 @@ TEST_P(recorded_test, report_counts_the_tics_played_and_shows_the_footer)
               std::string::npos)
         << lines;
     if (!GetParam().pwad) {
-        engine_run own = ::play(recorder, iwad, path("rec.lmp"), path("home"));
+        engine_run own = engines::play(recorder, iwad, path("rec.lmp"), path("home"));
         EXPECT_EQ(own.tics, tics) << own.output;
     }
 }
