@@ -65,6 +65,69 @@ PWAD_FOOTER = pwad([(b"FEATURES", b"Tachyeres pteneres\n0x0000000000000000-0\0\0
 TEXT_FOOTER = b'Woof 10.5.1\n-iwad "freedoom2.wad" -complevel vanilla -gameversion 1.9\n'
 
 
+BOOM_SIG = b"\x1dBoom\xe6"
+MBF_SIG = b"\x1dMBF\xe6\x00"
+
+
+def boom_header(version=202, signature=BOOM_SIG, kind="boom", compat=0, skill=2, episode=1, map_=1, mode=0,
+                viewer=0, flags=(0, 0, 0), players=(1, 0, 0, 0), options=25):
+    """A header of 200 and up: kind boom200 (301 bytes), boom (109), lxdoom
+    (108, no byte 7) or mbf21 (65 + options); the bytes no field takes
+    hold a pattern that is never 0, 1 or 128."""
+    size = {"boom200": 301, "boom": 109, "lxdoom": 108, "mbf21": 65 + options}[kind]
+    h = bytearray((i * 13 + 70) % 256 for i in range(size))
+    for i, b in enumerate(h):
+        if b < 2 or b == 128:
+            h[i] = b + 2
+    h[0] = version
+    h[1:1 + len(signature[:6])] = signature[:6]
+    first = 7 if kind in ("lxdoom", "mbf21") else 8
+    if first == 8:
+        h[7] = compat
+    h[first:first + 5] = bytes([skill, episode, map_, mode, viewer])
+    at = {"boom200": 19, "boom": 19, "lxdoom": 18, "mbf21": 15}[kind]
+    h[at:at + 3] = bytes(flags)
+    if kind == "mbf21":
+        h[32] = options
+    presence = {"boom200": 269, "boom": 77, "lxdoom": 76, "mbf21": 33 + options}[kind]
+    h[presence:presence + 4] = bytes(players)
+    return bytes(h)
+
+
+def boom_demo(header, count, input_size, players=1, extra=0, style=0):
+    return header + tics(count, input_size * players, style) + tics(1, extra, style) + bytes([END])
+
+
+def be32(v):
+    return (v & 0xFFFFFFFF).to_bytes(4, "big")
+
+
+def dsda_records(count, players, input_size, actions):
+    """count records: each player's input, an action byte (taken in turn from
+    actions) and 1 byte more for 0x02, 1 for 0x04, 2 for 0x20."""
+    out = bytearray()
+    k = 0
+    for t in range(count):
+        for p in range(players):
+            a = actions[k % len(actions)]
+            k += 1
+            out += bytes((t * 31 + p * 7 + i * 3 + 5) % 127 for i in range(input_size))
+            out.append(a)
+            out += b"\x42" * ((a & 2 != 0) + (a & 4 != 0) + 2 * (a & 0x20 != 0))
+    return bytes(out)
+
+
+def dsda_demo(version, inner, records, count, after=b"", offset_shift=0, count_shift=0, flags=0):
+    p = {1: 16, 2: 17, 3: 18}.get(version, 17)
+    ext = b"\xff\x1dDSDA\xe6" + bytes([version]) + be32(p + len(inner) + len(records) + offset_shift) + \
+        be32(count + count_shift)
+    if version in (2, 3):
+        ext += bytes([flags])
+    if version == 3:
+        ext += b"\x00"
+    return ext + inner + records + bytes([END]) + after
+
+
 LOADER = {
     # accepted demos of both layouts
     "new-1p.lmp": demo(new_header(), 10),
@@ -119,6 +182,72 @@ LOADER = {
     "bad-old-map.lmp": demo(old_header(map_=10), 2),
     "bad-old-flag.lmp": demo(old_header(players=(1, 0, 0, 9)), 2),
     "bad-old-no-player.lmp": demo(old_header(players=(0, 0, 0, 0)), 2),
+    # the headers of 111 and 200 and up, and files that come near them
+    "v191-1p.lmp": demo(new_header(version=111), 10, tic_size=5),
+    "v191-2p-partial-pwad.lmp": demo(new_header(version=111, players=(1, 1, 0, 0)), 6, tic_size=5, extra=5)
+    + PWAD_FOOTER,
+    "v191-bad-episode.lmp": demo(new_header(version=111, episode=5), 2, tic_size=5),
+    "boom200.lmp": boom_demo(boom_header(200, kind="boom200", players=(1, 0, 0, 1), viewer=3), 8, 4, 2),
+    "boom200-compat.lmp": boom_demo(boom_header(200, kind="boom200", compat=1), 5, 4),
+    "boom201-text.lmp": boom_demo(boom_header(201), 9, 4) + TEXT_FOOTER,
+    "boom202-3p.lmp": boom_demo(boom_header(202, players=(1, 1, 1, 0), mode=2, flags=(1, 1, 1)), 7, 4, 3,
+                                extra=4),
+    "boom202-ep9-map99.lmp": boom_demo(boom_header(202, episode=9, map_=99), 3, 4),
+    "mbf203.lmp": boom_demo(boom_header(203, MBF_SIG), 6, 4),
+    "lxdoom.lmp": boom_demo(boom_header(203, kind="lxdoom", players=(0, 1, 1, 0), viewer=2), 6, 4, 2),
+    "prboom210.lmp": boom_demo(boom_header(210, MBF_SIG), 4, 4),
+    "prboom213-heretic.lmp": boom_demo(boom_header(213, MBF_SIG, players=(1, 1, 0, 0)), 4, 6, 2),
+    "prboom214-pwad.lmp": boom_demo(boom_header(214, MBF_SIG), 12, 5) + PWAD_FOOTER,
+    "mbf21.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21"), 10, 5),
+    "mbf21-4p-text.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", players=(1, 1, 1, 1)), 3, 5, 4)
+    + TEXT_FOOTER,
+    "mbf21-c23.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", options=23), 5, 5),
+    "mbf21-c0-partial.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", options=0), 5, 5, extra=3),
+    "mbf21-header-only.lmp": boom_header(221, MBF_SIG, kind="mbf21"),
+    "near-boom-signature.lmp": boom_demo(boom_header(202, b"\x1dBoom\xe7"), 5, 4),
+    "near-mbf-signature.lmp": boom_demo(boom_header(214, b"\x1dMBF\xe6\x01"), 5, 5),
+    "near-202-mbf-signature.lmp": boom_demo(boom_header(202, MBF_SIG), 5, 4),
+    "near-203-no-signature.lmp": boom_demo(boom_header(203, b"\x1dMBG\xe6\x00"), 5, 4),
+    "near-mbf21-c26.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", options=26), 5, 5),
+    "near-mbf21-c255.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", options=255), 2, 5),
+    "near-boom-skill.lmp": boom_demo(boom_header(202, skill=5), 5, 4),
+    "near-boom-map100.lmp": boom_demo(boom_header(202, map_=100), 5, 4),
+    "near-boom-no-player.lmp": boom_demo(boom_header(202, players=(0, 0, 0, 0)), 5, 4),
+    "near-lxdoom-viewer-absent.lmp": boom_demo(boom_header(203, kind="lxdoom", viewer=1), 5, 4),
+    "near-mbf21-flag.lmp": boom_demo(boom_header(221, MBF_SIG, kind="mbf21", players=(1, 2, 0, 0)), 5, 5),
+    "short-boom-108.lmp": boom_header(202)[:108],
+    "short-boom200-300.lmp": boom_header(200, kind="boom200")[:300],
+    "short-mbf21-32.lmp": boom_header(221, MBF_SIG, kind="mbf21")[:32],
+    "short-mbf21-89.lmp": boom_header(221, MBF_SIG, kind="mbf21")[:89],
+    "bad-version-204.lmp": boom_demo(boom_header(204, MBF_SIG), 3, 4),
+    "bad-version-209.lmp": boom_demo(boom_header(209, MBF_SIG), 3, 4),
+    "bad-version-215.lmp": boom_demo(boom_header(215, MBF_SIG), 3, 4),
+    "bad-version-220.lmp": boom_demo(boom_header(220, MBF_SIG), 3, 4),
+    "bad-version-222.lmp": boom_demo(boom_header(222, MBF_SIG, kind="mbf21"), 3, 5),
+    "bad-version-254.lmp": boom_demo(boom_header(254, MBF_SIG), 3, 4),
+    # the DSDA extension, and files that come near it
+    "dsda-v1-boom.lmp": dsda_demo(1, boom_header(202), dsda_records(8, 1, 4, [0, 2, 4, 0x20]), 8),
+    "dsda-v2-mbf21.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21", players=(1, 1, 0, 0)),
+                                   dsda_records(10, 2, 5, [0, 0x26, 1, 0x80]), 10, PWAD_FOOTER),
+    "dsda-v3-1p9.lmp": dsda_demo(3, new_header(players=(1, 0, 1, 1), viewer=2),
+                                 dsda_records(6, 3, 4, [0x22, 0, 0x04]), 6, TEXT_FOOTER, flags=1),
+    "dsda-v2-no-records.lmp": dsda_demo(2, boom_header(203, kind="lxdoom"), b"", 0),
+    "near-dsda-count.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21"), dsda_records(5, 1, 5, [0x20]), 5,
+                                     count_shift=1),
+    "near-dsda-offset.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21"), dsda_records(5, 1, 5, [0x20]),
+                                      5, offset_shift=-1),
+    "near-dsda-offset-huge.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21"), dsda_records(5, 1, 5, [2]),
+                                           5, offset_shift=0x7FFFFF00),
+    "near-dsda-after.lmp": dsda_demo(2, boom_header(202), dsda_records(5, 1, 4, [0]), 5, b"junk"),
+    "near-dsda-v0.lmp": dsda_demo(0, boom_header(202), dsda_records(5, 1, 4, [0]), 5),
+    "near-dsda-v4.lmp": dsda_demo(4, boom_header(202), dsda_records(5, 1, 4, [0]), 5),
+    "near-dsda-signature.lmp": b"\xff\x1dDSDB" + dsda_demo(2, boom_header(202), b"", 0)[6:],
+    "near-dsda-bad-inner.lmp": dsda_demo(2, boom_header(202, skill=7), dsda_records(5, 1, 4, [0]), 5),
+    "near-dsda-records-past-end.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21"),
+                                                dsda_records(5, 1, 5, [0x20]), 5)[:-3],
+    "short-dsda-15.lmp": dsda_demo(2, b"", b"", 0)[:15],
+    "short-dsda-mbf21-40.lmp": dsda_demo(2, boom_header(221, MBF_SIG, kind="mbf21"), b"", 0)[:40],
+    "short-dsda-boom-120.lmp": dsda_demo(2, boom_header(202), b"", 0)[:120],
 }
 
 ARGS = {
