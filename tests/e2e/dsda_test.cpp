@@ -253,13 +253,17 @@ TEST_F(dsda, other_255_files_keep_the_version_message)
     }
 }
 
-// The inner header is checked first, at its offsets in the file.
+// The inner header is checked first, before the records; its messages
+// name the offsets of its own layout, counted from the header's start.
 TEST_F(dsda, inner_header_checked_before_the_records)
 {
     header_boom h = mbf21_header();
     h.skill = 5;
     write_file(path("bad.lmp"), dsda_demo(2, bytes_of(h), dsda_records(10, 1, 5, actions), 10, "", 0, 1));
-    expect_listing({"bad.lmp"}, rejected("Invalid skill level, offset 24 - \"5\"\n", "bad.lmp"));
+    expect_listing({"bad.lmp"}, rejected("Invalid skill level, offset 7 - \"5\"\n", "bad.lmp"));
+    header_boom nobody = with_players(boom_header(202), {0, 0, 0, 0});
+    write_file(path("bad.lmp"), dsda_demo(1, bytes_of(nobody), "", 0, "junk"));
+    expect_listing({"bad.lmp"}, rejected("No active player found! Offset 77, 78, 79, 80.\n", "bad.lmp"));
 }
 
 // A short file needs the extension and the inner header; when it ends
@@ -277,6 +281,7 @@ TEST_F(dsda, files_too_short_for_the_extension_and_header)
     };
     const row rows[] = {
         {head(2, mbf21, 12), 13},
+        {head(2, mbf21, 13), 30},
         {head(2, mbf21, 15), 30},
         {head(2, mbf21, 17), 30},
         {head(1, mbf21, 16), 29},
