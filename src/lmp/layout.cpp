@@ -228,15 +228,20 @@ void put_big_endian(std::string& bytes, int at, std::int64_t n)
 
 std::optional<dsda_extension> read_extension(std::string_view bytes)
 {
-    if (bytes.size() < static_cast<std::size_t>(dsda_count_at + 4) || byte_at(bytes, 0) != dsda_first ||
+    if (bytes.size() <= static_cast<std::size_t>(dsda_version_at) || byte_at(bytes, 0) != dsda_first ||
         bytes.substr(signature_at, dsda_signature.size()) != dsda_signature)
         return std::nullopt;
     const int version = byte_at(bytes, dsda_version_at);
     if (version < 1 || version > 3)
         return std::nullopt;
-    // Version 2 adds a byte of flags, version 3 a UDMF version.
-    return dsda_extension{version, 15 + version, big_endian_at(bytes, dsda_marker_at),
-                          big_endian_at(bytes, dsda_count_at)};
+    // Version 2 adds a byte of flags, version 3 a UDMF version. A file that
+    // ends before the counts is too short for any header after them.
+    dsda_extension e{version, 15 + version, 0, 0};
+    if (bytes.size() >= static_cast<std::size_t>(dsda_count_at + 4)) {
+        e.marker_at = big_endian_at(bytes, dsda_marker_at);
+        e.count = big_endian_at(bytes, dsda_count_at);
+    }
+    return e;
 }
 
 void rewrite_extension(std::string& bytes, std::int64_t marker_at, std::int64_t count)

@@ -64,20 +64,42 @@ std::string_view bytes_of(const std::uint8_t* data, std::size_t size)
     return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+// The extension before a demo header that the bytes begin with, if any.
+std::optional<dsda_extension> extension_of(std::string_view bytes)
+{
+    return bytes.size() >= static_cast<std::size_t>(least_header_size) ? read_extension(bytes) : std::nullopt;
+}
+
+// Where the demo header starts: after the extension, if any.
+std::size_t header_start(std::string_view bytes)
+{
+    const std::optional<dsda_extension> e = extension_of(bytes);
+    return e ? static_cast<std::size_t>(e->size) : 0;
+}
+
 // The verdict must follow from the bytes alone: the file is too short for
-// the layout its first bytes pick, or the header fails its checks.
+// the layout its first bytes pick, or the header fails its checks, or the
+// records after an extension do not fit what it says.
 void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size)
 {
     FUZZ_CHECK(f.code == exit_code::rejected);
     FUZZ_CHECK(!f.message.empty() && f.message.back() == '\n');
-    const header_layout layout = recognise(bytes_of(data, size));
-    if (size < static_cast<std::size_t>(layout.size())) {
+    const std::string_view bytes = bytes_of(data, size);
+    const std::size_t start = header_start(bytes);
+    const std::string_view inner = bytes.substr(std::min(start, size));
+    const header_layout layout = recognise(inner);
+    const auto whole = start + static_cast<std::size_t>(layout.size());
+    if (size < whole) {
         const int least = std::min(least_header_size, layout.size());
-        const int needed = size < static_cast<std::size_t>(least) ? least : layout.size();
+        const std::size_t needed = start == 0 && size < static_cast<std::size_t>(least) ? least : whole;
         FUZZ_CHECK(f.message == "File must have at least " + std::to_string(needed) + " bytes - \"fuzz.lmp\"\n");
         return;
     }
-    const auto verdict = check_header(bytes_of(data, size), layout);
+    const auto verdict = check_header(inner, layout);
+    if (start != 0 && !verdict) {
+        FUZZ_CHECK(f.message == "Invalid DSDA header, offset 8.\n");
+        return;
+    }
     FUZZ_CHECK(verdict.has_value() && *verdict == f.message);
 }
 
@@ -85,18 +107,21 @@ void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size
 void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int input)
 {
     const auto file_size = static_cast<std::int64_t>(size);
+    const std::string_view bytes = bytes_of(data, size);
+    const std::optional<dsda_extension> e = extension_of(bytes);
+    const std::size_t start = header_start(bytes);
+    const header_layout inner = recognise(bytes.substr(start));
     const auto header_size = static_cast<std::int64_t>(d.layout.size());
-    FUZZ_CHECK(size > 0 && d.layout.id == recognise(bytes_of(data, size)).id);
+    FUZZ_CHECK(size > 0 && d.layout.id == inner.id);
+    FUZZ_CHECK(header_size == static_cast<std::int64_t>(start) + inner.size());
     FUZZ_CHECK(file_size >= header_size);
-    FUZZ_CHECK(d.header == bytes_of(data, static_cast<std::size_t>(header_size)));
-    FUZZ_CHECK(!check_header(bytes_of(data, size), d.layout).has_value());
+    FUZZ_CHECK(d.header == bytes.substr(0, static_cast<std::size_t>(header_size)));
+    FUZZ_CHECK(!check_header(bytes.substr(start), inner).has_value());
     int present = 0;
     for (int p = 0; p < max_players; p++)
         present += data[d.layout.offset(field::players) + p] == 1;
     FUZZ_CHECK(d.players == present && d.players >= 1 && d.players <= max_players);
     const tic_records& t = d.tics;
-    const int record = input * d.players;
-    FUZZ_CHECK(t.idle_bytes() == record);
     FUZZ_CHECK(d.file_size == file_size);
     // The demo's own bytes, then the footer, make the file.
     FUZZ_CHECK(t.end() >= header_size && t.end() <= file_size);
@@ -105,6 +130,18 @@ void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int
                             std::memcmp(d.after->bytes.data(), data + t.end(), d.after->bytes.size()) == 0));
     FUZZ_CHECK(t.ends_with_marker() ==
                (t.end() > header_size && data[t.end() - 1] == static_cast<std::uint8_t>(end_marker)));
+    FUZZ_CHECK(is_duration(tick_to_time(t.count())));
+    FUZZ_CHECK(!present_players(d).empty());
+    if (e) {
+        // Whole records of varying length, as many as the extension says,
+        // up to the end marker where it says.
+        FUZZ_CHECK(t.idle_bytes() == (input + 1) * d.players);
+        FUZZ_CHECK(t.count() == static_cast<double>(e->count) && t.missing() == 0);
+        FUZZ_CHECK(t.end() == e->marker_at + 1 && t.offset_of(e->count) == e->marker_at);
+        return;
+    }
+    const int record = input * d.players;
+    FUZZ_CHECK(t.idle_bytes() == record);
     // The tic count and the bytes a partial last tic lacks.
     const std::int64_t tic_data = t.end() - header_size - 1;
     FUZZ_CHECK(std::fabs(t.count() * record - static_cast<double>(tic_data)) < 1e-6);
@@ -112,8 +149,6 @@ void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int
         FUZZ_CHECK(t.missing() == record + 1);
     else
         FUZZ_CHECK(t.missing() == (record - tic_data % record) % record);
-    FUZZ_CHECK(is_duration(tick_to_time(t.count())));
-    FUZZ_CHECK(!present_players(d).empty());
 }
 
 // Load as the listing does and report what was accepted.
@@ -131,10 +166,12 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
         FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
     }
     // The in-place edit reads the header alone: the same verdict, and for
-    // a demo without a footer the same counts.
+    // a demo without a footer the same counts; only the records after an
+    // extension it does not walk.
     const outcome<demo> header = load_demo(file, status, "fuzz.lmp", g, load_scope::header);
-    FUZZ_CHECK(header.ok() == result.ok());
-    if (!result)
+    const bool records_refused = !result && result.error().message == "Invalid DSDA header, offset 8.\n";
+    FUZZ_CHECK(header.ok() == (result.ok() || records_refused));
+    if (!result && !records_refused)
         FUZZ_CHECK(header.error().message == result.error().message);
     if (result && !result->after) {
         const demo& h = *header;
@@ -168,10 +205,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_demo(data, size);
     const outcome<demo> doom = list_once(data, size, game::doom);
     const outcome<demo> heretic = list_once(data, size, game::heretic);
-    // The input size never decides the verdict.
-    FUZZ_CHECK(doom.ok() == heretic.ok());
-    if (!doom)
-        FUZZ_CHECK(doom.error().message == heretic.error().message);
+    // The input size decides the verdict only where records of varying
+    // length are walked by it.
+    const auto records_refused = [](const outcome<demo>& d) {
+        return !d && d.error().message == "Invalid DSDA header, offset 8.\n";
+    };
+    if (!records_refused(doom) && !records_refused(heretic)) {
+        FUZZ_CHECK(doom.ok() == heretic.ok());
+        if (!doom)
+            FUZZ_CHECK(doom.error().message == heretic.error().message);
+    }
 
     // A file-to-file job: 2 after the same message, or In at its first tic.
     demo_in in;
