@@ -37,7 +37,7 @@ constexpr std::size_t largest_part(const record_shape& shape)
     return static_cast<std::size_t>(shape.input_bytes) + 5;
 }
 
-constexpr std::size_t walk_block = 1 << 16;
+constexpr std::size_t walk_block = 1 << 20;
 
 }  // namespace
 
