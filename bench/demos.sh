@@ -94,3 +94,88 @@ make_folder() {
 		fi
 	done
 }
+
+# be32 n: REPLY becomes the printf escapes of n as a big-endian int32
+be32() {
+	printf -v REPLY '\\%03o\\%03o\\%03o\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) \
+		$(($1 >> 8 & 255)) $(($1 & 255))
+}
+
+# nul n: REPLY becomes the printf escapes of n zero bytes
+nul() {
+	local i
+	REPLY=
+	for ((i = 0; i < $1; i++)); do REPLY+='\000'; done
+}
+
+# The headers of today's engines, one player (Green) or two (and Indigo):
+# Boom 2.02 (109 bytes), MBF21 (90 bytes, 25 options) and 1.91 (13 bytes).
+boom_header() {
+	nul 64
+	local gap=$REPLY
+	nul 28
+	REPLY='\312\035Boom\346\000\002\001\001\000\000'$gap$1$REPLY
+}
+mbf21_header() {
+	nul 20
+	local gap=$REPLY
+	nul 25
+	local options=$REPLY
+	nul 28
+	REPLY='\335\035MBF\346\000\002\001\001\000\000'$gap'\031'$options$1$REPLY
+}
+lt_header() { REPLY='\157\002\001\001\000\000\000\000\000'$1; }
+
+# make_dsda file tics: a one-player MBF21 demo behind the DSDA extension
+# (version 2), that many records of a 5-byte input and an action byte of
+# 0, the end marker
+make_dsda() {
+	local marker=$((17 + 90 + $2 * 6)) ext
+	be32 $marker
+	ext='\377\035DSDA\346\002'$REPLY
+	be32 $2
+	ext+=$REPLY'\000'
+	mbf21_header '\001\000\000\000'
+	{
+		printf "$ext$REPLY"
+		yes $'\x19\x01\x03\x01\x32' | tr '\n' '\000' | head -c $(($2 * 6))
+		printf '\200'
+	} >"$1"
+}
+
+# make_mixed_folder folder count: that many small two-player demos of
+# today's formats in turn, 1.9, Boom 2.02, MBF21, 1.91 and MBF21 behind the
+# DSDA extension, 35 to 280 tics, every seventh with a PWAD footer
+make_mixed_folder() {
+	local two='\001\001\000\000' fmt=() k i tics body name input
+	make_footer
+	for ((k = 0; k < 40; k++)); do
+		tics=$((35 * (k % 8 + 1)))
+		case $((k % 5)) in
+		0) REPLY='\155\002\001\001\000\000\000\000\000'$two input='\031\000\003\001' ;;
+		1) boom_header "$two"; input='\031\000\003\001' ;;
+		2) mbf21_header "$two"; input='\031\000\003\001\000' ;;
+		3) lt_header "$two"; input='\031\000\003\001\000' ;;
+		4) mbf21_header "$two"; input='\031\000\003\001\000\000' ;;
+		esac
+		fmt[k]=$REPLY
+		if ((k % 5 == 4)); then
+			be32 $((17 + 90 + tics * 12))
+			local ext='\377\035DSDA\346\002'$REPLY
+			be32 $tics
+			fmt[k]=$ext$REPLY'\000'${fmt[k]}
+		fi
+		body=
+		for ((i = 0; i < tics * 2; i++)); do body+=$input; done
+		fmt[k]+=$body'\200'
+	done
+	mkdir "$1" || return
+	for ((i = 0; i < $2; i++)); do
+		printf -v name '%s/m%06d.lmp' "$1" "$i"
+		if ((i % 7)); then
+			printf "${fmt[i % 40]}" >"$name" || return
+		else
+			printf "${fmt[i % 40]}$footer" >"$name" || return
+		fi
+	done
+}

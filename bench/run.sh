@@ -7,7 +7,7 @@
 # usage: bench/run.sh [program]      (default: build/tavorin of this tree)
 # exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 15),
-#              TMPDIR (where the test data goes, about 4 GiB, default /tmp),
+#              TMPDIR (where the test data goes, about 6 GiB, default /tmp),
 #              ONLY=copies (only the four copies of the 256 MiB demo against cp)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
@@ -36,8 +36,8 @@ prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 
 enter_scratch bench
 free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
-[ "${free_kib:-0}" -ge $((4 * 1024 * 1024)) ] ||
-	die "needs 4 GiB free in ${TMPDIR:-/tmp} (set TMPDIR to a folder on a larger disk)"
+[ "${free_kib:-0}" -ge $((6 * 1024 * 1024)) ] ||
+	die "needs 6 GiB free in ${TMPDIR:-/tmp} (set TMPDIR to a folder on a larger disk)"
 
 # --- test data -------------------------------------------------------------
 
@@ -52,8 +52,11 @@ echo "making test data in $tmp ..."
 make_demo big.lmp "$new_header" $big_tics &&
 	make_demo old_big.lmp "$old_header" $big_tics &&
 	make_demo small.lmp "$new_header" $small_tics &&
-	make_demo old_small.lmp "$old_header" $small_tics || die "cannot make the test data in $tmp"
-[ -n "${ONLY-}" ] || make_folder many 10000 || die "cannot make the test data in $tmp"
+	make_demo old_small.lmp "$old_header" $small_tics &&
+	make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
+	make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
+[ -n "${ONLY-}" ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
+	die "cannot make the test data in $tmp"
 sync
 
 # A file system that shares blocks between copies would make cp copy nothing;
@@ -172,6 +175,17 @@ if [ -z "${ONLY-}" ]; then
 	compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
 	compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
 	cd "$tmp" || die "cannot enter $tmp"
+
+	# the same over demos of today's formats: -viewer, which every one of
+	# them takes, moves each view to the other player
+	cd mixed || die "cannot enter the folder of mixed demos"
+	files=(*.lmp)
+	viewer_job() { "$prog" -viewer '*.lmp' >"$tmp/edit.txt"; }
+	viewer_ok() { grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"; }
+	mixed_ok() { [ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
+	compare "-viewer of 10,000 mixed demos vs touch" 1.5 viewer_job touch_files viewer_ok
+	compare "listing 10,000 mixed demos vs wc -c" 1.2 list_job wc_files mixed_ok
+	cd "$tmp" || die "cannot enter $tmp"
 fi
 
 # the file-to-file jobs
@@ -194,6 +208,15 @@ compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
 compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
 compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
 compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
+# a DSDA demo of 256 MiB: its records of varying length are walked once
+# when it is loaded, so the listing reads it all, and a job reads it twice
+dsda_list() { "$prog" dsda_big.lmp >"$tmp/list.txt"; }
+dsda_cut() { "$prog" -cut 10 20 dsda_big.lmp out.lmp >/dev/null; }
+copy_dsda() { cp "${cp_opts[@]}" dsda_big.lmp copy.lmp; }
+dsda_list_ok() { grep -qx "Game Tics     : $((256 * 1024 * 1024 / 6))" "$tmp/list.txt"; }
+dsda_cut_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 11 * 6)) ]; }
+compare "listing, DSDA 256 MiB, vs cp" 1.5 dsda_list copy_dsda dsda_list_ok
+compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.5 dsda_cut copy_dsda dsda_cut_ok
 [ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
 [ -n "${ONLY-}" ] && finish
 
@@ -202,7 +225,8 @@ compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
 echo
 echo "making the 1 GiB demos ..."
 make_demo huge.lmp "$new_header" $huge_tics &&
-	make_demo old_huge.lmp "$old_header" $huge_tics || die "cannot make the test data in $tmp"
+	make_demo old_huge.lmp "$old_header" $huge_tics &&
+	make_dsda dsda_huge.lmp $((1024 * 1024 * 1024 / 6)) || die "cannot make the test data in $tmp"
 sync
 
 # peak args...: the largest resident size in KiB of a run of the program,
@@ -247,11 +271,14 @@ memory "-cut 10 20" "${new[@]}" -cut 10 20 DEMO out.lmp
 memory "-chop 1" "${new[@]}" -chop 1 DEMO out.lmp
 memory "-wait 1" "${new[@]}" -wait 1 DEMO out.lmp
 memory "-convert" "${old[@]}" -convert DEMO out.lmp
+dsda=(dsda_small.lmp dsda_big.lmp dsda_huge.lmp)
+memory "listing, DSDA" "${dsda[@]}" DEMO
+memory "-cut 10 20, DSDA" "${dsda[@]}" -cut 10 20 DEMO out.lmp
 a=$(peak -wait $idle_tics small.lmp out.lmp) || exit
 printf '%-38s %8d %8s %8s   %-16s %s\n' "-wait $idle_tics (800 MB written)" "$a" "" "" "< 4096" \
 	"$( ((a < 4096)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"
 
-rm -f huge.lmp old_huge.lmp big.lmp old_big.lmp
+rm -f huge.lmp old_huge.lmp big.lmp old_big.lmp dsda_huge.lmp dsda_big.lmp
 echo "making 100,000 demos ..."
 make_folder lots 100000 short || die "cannot make the test data in $tmp"
 cd lots || die "cannot enter the folder of 100,000 demos"
