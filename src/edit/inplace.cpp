@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <map>
 #include <utility>
-#include <vector>
 
 #include "batch.h"
 #include "console.h"
@@ -45,6 +44,7 @@ struct edit_outcome {
     std::string shown;
     edit_plan plan;
     file_time mtime;
+    file_id id;  // the file opened, to edit each file once
 };
 
 // Read and plan the edit of one match. It runs beside the plans of other
@@ -62,6 +62,7 @@ edit_outcome plan_one(const std::string& path, const std::string& found, const o
         out.line += cannot_open_line(out.shown);
         return out;
     }
+    out.id = status.id;
     const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
     if (!loaded) {
         out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
@@ -110,11 +111,11 @@ void make_edit(edit_outcome& e)
     e.processed = written;
 }
 
-// The line of a match that leads to a file an earlier match edited.
-edit_outcome same_file(const std::string& found, const std::string& earlier)
+// The line of a match that leads to a file an earlier match opened.
+edit_outcome same_file(const std::string& shown, const std::string& earlier)
 {
     edit_outcome out;
-    out.line = "\xFE " + all_lower(found) + " : Same file as \"" + all_lower(earlier) + "\".\n";
+    out.line = "\xFE " + shown + " : Same file as \"" + earlier + "\".\n";
     return out;
 }
 
@@ -155,23 +156,22 @@ edit_plan ver_viewer(const demo& d, const options& o)
 
 namespace {
 
-// For each match, the earlier match that leads to the same file, by a
-// link or another name, or none: each file is edited once.
-std::vector<std::size_t> earlier_matches(const found_files& found)
-{
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> earlier(found.names.size(), none);
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> first_of;
-    for (std::size_t i = 0; i < found.names.size(); i++) {
-        const file_id id = host_file_id(found.dir + found.names[i]);
-        if (!id.known())
-            continue;
-        const auto seen = first_of.emplace(std::make_pair(id.device, id.number), i);
-        if (!seen.second)
-            earlier[i] = seen.first->second;
+// The files opened so far, by identity, with the name each was first
+// shown by: a file that a link or another name leads to is edited once.
+class opened_files {
+public:
+    // The name shown for the file's first match, or nothing when this is it.
+    const std::string* earlier(const edit_outcome& e)
+    {
+        if (!e.id.known())
+            return nullptr;
+        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.shown);
+        return seen.second ? nullptr : &seen.first->second;
     }
-    return earlier;
-}
+
+private:
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> first_;
+};
 
 }  // namespace
 
@@ -180,19 +180,15 @@ job_result wild_change(const options& o)
     const outcome<found_files> found = find_matches(o.file, exit_code::failed);
     if (!found)
         return found.error();
-    const std::vector<std::size_t> earlier = earlier_matches(*found);
+    opened_files opened;
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found,
-        [&](const match& m) {
-            const std::size_t first = earlier[m.index];
-            if (first < earlier.size())
-                return same_file(m.name, found->names[first]);
-            return plan_one(m.path, m.name, o);
-        },
+        *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
         [&](edit_outcome&& done) {
+            if (const std::string* first = opened.earlier(done))
+                done = same_file(done.shown, *first);
             // The edit stops after the file whose line cannot be written:
             // none after it is changed.
             make_edit(done);
