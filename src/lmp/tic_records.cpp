@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -58,6 +59,88 @@ varying_records::varying_records(file_reader read, record_shape shape, std::int6
 {
 }
 
+namespace {
+
+// The action bytes of eight records in a row whose actions ask for no more
+// bytes, as most do: a mask over the 8-byte words they fill, with the bits
+// that would ask for more wherever an action byte stands.
+class plain_records {
+public:
+    explicit plain_records(const record_shape& shape)
+        : bytes_(static_cast<std::size_t>(shape.players) * (static_cast<std::size_t>(shape.input_bytes) + 1))
+    {
+        unsigned char mask[8 * largest_record] = {};
+        for (std::size_t r = 0; r < 8; r++) {
+            for (int p = 0; p < shape.players; p++)
+                mask[r * bytes_ + static_cast<std::size_t>(p * (shape.input_bytes + 1) + shape.input_bytes)] = extra_bits;
+        }
+        std::memcpy(words_, mask, sizeof words_);
+    }
+
+    // The bytes of one such record, and of eight.
+    std::size_t record() const { return bytes_; }
+    std::size_t eight() const { return 8 * bytes_; }
+
+    // True when the eight records at at ask for no more bytes.
+    bool at(const unsigned char* at) const
+    {
+        std::uint64_t asked = 0;
+        for (std::size_t w = 0; w < bytes_; w++) {
+            std::uint64_t word;
+            std::memcpy(&word, at + 8 * w, sizeof word);
+            asked |= word & words_[w];
+        }
+        return asked == 0;
+    }
+
+private:
+    // Four players of a long Heretic input and an action byte.
+    static constexpr std::size_t largest_record = 4 * 8;
+    std::size_t bytes_;
+    std::uint64_t words_[largest_record] = {};
+};
+
+}  // namespace
+
+std::size_t varying_records::step(const unsigned char* bytes, std::size_t avail, std::int64_t base,
+                                  std::int64_t records, std::vector<std::int64_t>* places,
+                                  std::int64_t& walked) const
+{
+    const plain_records plain(shape_);
+    // Where a whole record surely fits, no bound is looked at.
+    const std::size_t room = largest_part(shape_) * static_cast<std::size_t>(shape_.players);
+    const std::size_t sure = avail > room ? avail - room : 0;
+    std::size_t i = 0;
+    while (walked < records) {
+        if (places != nullptr && walked % span_records == 0)
+            places->push_back(base + static_cast<std::int64_t>(i));
+        // Up to the next place kept: eight records at a time while they
+        // ask for no more bytes, else one.
+        const std::int64_t to_place = span_records - walked % span_records;
+        if (to_place >= 8 && records - walked >= 8 && i + plain.eight() <= sure && plain.at(bytes + i)) {
+            i += plain.eight();
+            walked += 8;
+            continue;
+        }
+        if (i >= sure) {
+            const int length = record_length(bytes + i, avail - i, shape_);
+            if (length == 0) {
+                if (places != nullptr && walked % span_records == 0)
+                    places->pop_back();
+                break;  // the record runs past what is here
+            }
+            i += static_cast<std::size_t>(length);
+        } else {
+            for (int p = 0; p < shape_.players; p++) {
+                i += static_cast<std::size_t>(shape_.input_bytes);
+                i += action_step.steps[bytes[i]];
+            }
+        }
+        walked++;
+    }
+    return i;
+}
+
 std::int64_t varying_records::advance(std::int64_t at, std::int64_t records, std::int64_t stop,
                                       std::vector<std::int64_t>* places, std::int64_t& walked) const
 {
@@ -71,60 +154,10 @@ std::int64_t varying_records::advance(std::int64_t at, std::int64_t records, std
             read_error_ = errno != 0 ? errno : EIO;
         if (got <= 0)
             break;  // the file ends, or cannot be read, before stop
-        const auto avail = static_cast<std::size_t>(got);
-        const unsigned char* bytes = block.get();
-        const auto input = static_cast<std::size_t>(shape_.input_bytes);
-        const auto players = static_cast<std::size_t>(shape_.players);
-        const std::size_t plain = players * (input + 1);  // a record whose actions ask for nothing
-        // Where a whole record surely fits, no bound is looked at.
-        const std::size_t record_room = largest_part(shape_) * static_cast<std::size_t>(shape_.players);
-        const std::size_t sure = avail > record_room ? avail - record_room : 0;
-        std::size_t i = 0;
-        while (walked < records) {
-            if (places != nullptr && walked % span_records == 0)
-                places->push_back(at + static_cast<std::int64_t>(i));
-            if (i < sure && records - walked > span_records) {
-                // A run of records up to the next place kept, or the end of
-                // what surely fits.
-                std::int64_t run = span_records - walked % span_records;
-                while (run > 0 && i < sure) {
-                    // Eight records at a time while their actions ask for
-                    // no more bytes, as most do: the eight look-ups do not
-                    // wait on each other.
-                    if (run >= 8 && i + 8 * plain <= sure) {
-                        unsigned char asked = 0;
-                        for (std::size_t r = 0; r < 8; r++) {
-                            for (std::size_t p = 0; p < players; p++)
-                                asked |= bytes[i + r * plain + p * (input + 1) + input];
-                        }
-                        if ((asked & extra_bits) == 0) {
-                            i += 8 * plain;
-                            run -= 8;
-                            walked += 8;
-                            continue;
-                        }
-                    }
-                    for (std::size_t p = 0; p < players; p++) {
-                        i += input;
-                        i += action_step.steps[bytes[i]];
-                    }
-                    run--;
-                    walked++;
-                }
-                continue;
-            }
-            const int length = record_length(bytes + i, avail - i, shape_);
-            if (length == 0) {
-                if (places != nullptr && walked % span_records == 0)
-                    places->pop_back();
-                break;
-            }
-            walked++;
-            i += static_cast<std::size_t>(length);
-        }
-        if (i == 0)
+        const std::size_t used = step(block.get(), static_cast<std::size_t>(got), at, records, places, walked);
+        if (used == 0)
             break;  // a record runs past stop, or past the end of the file
-        at += static_cast<std::int64_t>(i);
+        at += static_cast<std::int64_t>(used);
     }
     return at;
 }

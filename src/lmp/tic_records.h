@@ -53,6 +53,10 @@ private:
     // record added to places.
     std::int64_t advance(std::int64_t at, std::int64_t records, std::int64_t stop, std::vector<std::int64_t>* places,
                          std::int64_t& walked) const;
+    // The same over the avail bytes read from base on; the bytes of the
+    // whole records walked there.
+    std::size_t step(const unsigned char* bytes, std::size_t avail, std::int64_t base, std::int64_t records,
+                     std::vector<std::int64_t>* places, std::int64_t& walked) const;
 
     file_reader read_;
     record_shape shape_;
