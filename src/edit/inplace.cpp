@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <map>
 #include <utility>
-#include <vector>
 
 #include "batch.h"
 #include "console.h"
@@ -32,87 +31,41 @@ void set(edit_plan& plan, const header_layout& layout, field f, int value)
     plan.changed = true;
 }
 
-// An edit made ahead of its line: until the line is written it can be
-// taken back, the old bytes and the demo's time written again, so that an
-// edit that stops at a line it cannot write leaves every later demo as it
-// was.
-class edit_made {
-public:
-    edit_made() = default;
-    edit_made(std::string path, std::string old_bytes, std::int64_t offset, const file_time& mtime)
-        : path_(std::move(path)), old_(std::move(old_bytes)), offset_(offset), mtime_(mtime), armed_(true)
-    {
-    }
-    edit_made(edit_made&& other) noexcept { *this = std::move(other); }
-    edit_made& operator=(edit_made&& other) noexcept
-    {
-        if (this != &other) {
-            take_back();
-            path_ = std::move(other.path_);
-            old_ = std::move(other.old_);
-            offset_ = other.offset_;
-            mtime_ = other.mtime_;
-            armed_ = other.armed_;
-            other.armed_ = false;
-        }
-        return *this;
-    }
-    edit_made(const edit_made&) = delete;
-    edit_made& operator=(const edit_made&) = delete;
-    ~edit_made() { take_back(); }
-
-    // The line is written: the edit stays.
-    void keep() { armed_ = false; }
-
-private:
-    void take_back()
-    {
-        if (!armed_)
-            return;
-        armed_ = false;
-        host_file file = host_open_update(path_);
-        const bool undone = file.is_open() && file.write_at(old_.data(), old_.size(), offset_) &&
-                            file.set_times(mtime_, mtime_) && file.close();
-        if (!undone)
-            report_error("Unable to take back the edit of LMP file", errno);
-    }
-
-    std::string path_;
-    std::string old_;
-    std::int64_t offset_ = 0;
-    file_time mtime_;
-    bool armed_ = false;
-};
-
-// What the edit of one match says: its line, whether it counts as
-// processed, and an error report to follow the line; and the edit made,
-// until its line is written.
+// The edit of one match: its line, whether it counts as processed, and
+// an error report to follow the line; and until it is made, the open demo
+// and the bytes to write into it.
 struct edit_outcome {
     std::string line;
     bool processed = false;
     const char* error_text = nullptr;
     int error = 0;
-    edit_made made;
+
+    host_file file;
+    std::string shown;
+    edit_plan plan;
+    file_time mtime;
+    file_id id;  // the file opened, to edit each file once
 };
 
-// Edit one match. It runs beside the edits of other matches, so it only
-// puts its line together; the caller prints it.
-edit_outcome edit_one(const std::string& path, const std::string& found, const options& o)
+// Read and plan the edit of one match. It runs beside the plans of other
+// matches, so it only opens, reads and puts its line together.
+edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
 {
-    const std::string shown = all_lower(found);
     edit_outcome out;
-    out.line = "\xFE " + shown + " : ";
+    out.shown = all_lower(found);
+    out.line = "\xFE " + out.shown + " : ";
     file_status status;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
     if (!opened) {
-        out.line += cannot_open_line(shown);
+        out.line += cannot_open_line(out.shown);
         return out;
     }
+    out.id = status.id;
     const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
     if (!loaded) {
-        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(shown);
+        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
         return out;
     }
     const demo& d = *loaded;
@@ -126,30 +79,36 @@ edit_outcome edit_one(const std::string& path, const std::string& found, const o
         return out;
     }
 
-    const edit_plan plan = ver_viewer(d, o);
-    out.line += plan.text;
-    if (!plan.changed) {
+    out.plan = ver_viewer(d, o);
+    out.line += out.plan.text;
+    out.processed = true;
+    if (!out.plan.changed) {
         out.line += "[done]\n";
-        out.processed = true;
         return out;
     }
-    // One write for every byte that changes; the time restored on the open
-    // file.
-    const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
-    const auto first = static_cast<std::size_t>(plan.first);
-    bool written = file.write_at(plan.bytes.data() + first, count, plan.first);
-    const bool timed = file.set_times(d.mtime, d.mtime);
-    const int time_error = errno;
-    written = file.close() && written;
-    if (written)
-        out.made = edit_made(path, d.header.substr(first, count), plan.first, d.mtime);
-    out.line += written ? "[done]\n" : "Cannot write LMP file - \"" + shown + "\"\n";
-    if (!timed) {
-        out.error_text = "Unable to set time of destination file";
-        out.error = time_error;
-    }
-    out.processed = written;
+    out.file = std::move(file);
+    out.mtime = d.mtime;
     return out;
+}
+
+// Make the planned edit, in the order of the matches: one write for every
+// byte that changes, the time restored on the open file.
+void make_edit(edit_outcome& e)
+{
+    if (!e.file.is_open())
+        return;
+    const edit_plan& plan = e.plan;
+    const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
+    bool written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+    const bool timed = e.file.set_times(e.mtime, e.mtime);
+    const int time_error = errno;
+    written = e.file.close() && written;
+    e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
+    if (!timed) {
+        e.error_text = "Unable to set time of destination file";
+        e.error = time_error;
+    }
+    e.processed = written;
 }
 
 // The line of a match that leads to a file an earlier match opened.
@@ -197,23 +156,22 @@ edit_plan ver_viewer(const demo& d, const options& o)
 
 namespace {
 
-// For each match, the earlier match that leads to the same file, by a
-// link or another name, or none: each file is edited once.
-std::vector<std::size_t> earlier_matches(const found_files& found)
-{
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> earlier(found.names.size(), none);
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> first_of;
-    for (std::size_t i = 0; i < found.names.size(); i++) {
-        const file_id id = host_file_id(found.dir + found.names[i]);
-        if (!id.known())
-            continue;
-        const auto seen = first_of.emplace(std::make_pair(id.device, id.number), i);
-        if (!seen.second)
-            earlier[i] = seen.first->second;
+// The files opened so far, by identity, with the name each was first
+// shown by: a file that a link or another name leads to is edited once.
+class opened_files {
+public:
+    // The name shown for the file's first match, or nothing when this is it.
+    const std::string* earlier(const edit_outcome& e)
+    {
+        if (!e.id.known())
+            return nullptr;
+        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.shown);
+        return seen.second ? nullptr : &seen.first->second;
     }
-    return earlier;
-}
+
+private:
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> first_;
+};
 
 }  // namespace
 
@@ -222,23 +180,20 @@ job_result wild_change(const options& o)
     const outcome<found_files> found = find_matches(o.file, exit_code::failed);
     if (!found)
         return found.error();
-    const std::vector<std::size_t> earlier = earlier_matches(*found);
+    opened_files opened;
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found,
-        [&](const match& m) {
-            const std::size_t first = earlier[m.index];
-            if (first < earlier.size())
-                return same_file(all_lower(m.name), all_lower(found->names[first]));
-            return edit_one(m.path, m.name, o);
-        },
+        *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
         [&](edit_outcome&& done) {
-            // The edit stops after the file whose line cannot be written;
-            // the edits made ahead of it are taken back as they go.
-            done.made.keep();
-            const bool written = put(done.line);
+            if (const std::string* first = opened.earlier(done))
+                done = same_file(done.shown, *first);
+            // Each line is written out before the next demo is edited:
+            // the edit stops after the demo whose line cannot be written,
+            // none after it changed.
+            make_edit(done);
+            const bool written = say(done.line);
             if (!written)
                 console_error = errno;
             if (done.error_text != nullptr)
