@@ -685,37 +685,64 @@ mtime demo_time(int i)
 
 // The edit stops after the demo whose line could not be written: that demo
 // is edited and keeps its time, no demo after it is touched. Every console
-// here fails at the first line; a console file whose n-th write fails
-// shows the lines before it.
+// here fails at the first line, with three demos edited one after another
+// and with 1,100, edited side by side, whose lines are more than the
+// output buffer holds. A console file whose n-th write fails shows the
+// lines before it.
 TEST_F(write_rules, FailingConsoleStopsTheEditAfterTheDemoOfTheLine)
 {
-    const std::vector<std::string> names = {"a.lmp", "b.lmp", "c.lmp"};
-    std::vector<mtime> changed(names.size());
-    auto put_demos = [&] {
+    std::vector<std::string> names;
+    std::vector<mtime> changed;
+    auto put_demos = [&](const std::vector<std::string>& these) {
+        for (const std::string& name : folder_names(dir))
+            std::remove(path(name).c_str());
+        names = these;
+        changed.assign(names.size(), mtime{});
         for (std::size_t i = 0; i < names.size(); i++) {
             put(names[i], view_before, demo_time(static_cast<int>(i)));
             changed[i] = get_ctime(path(names[i]));
         }
         let_clock_pass(changed.back());
     };
-    // The demos before the last one edited are edited, the others untouched.
-    auto expect_edited = [&](std::size_t edited) {
+    // The first `edited` demos edited with their times kept, every later one
+    // untouched: "" when so, else how many are not, by what is wrong, and
+    // the first of each.
+    auto edit_state = [&](std::size_t edited) {
+        const char* const kinds[] = {"not edited", "edited", "given another time", "written, bytes and time as before"};
+        std::size_t count[4] = {}, first[4] = {};
         for (std::size_t i = 0; i < names.size(); i++) {
-            SCOPED_TRACE(names[i]);
-            expect_file(names[i], i < edited ? view_after : view_before, demo_time(static_cast<int>(i)));
-            if (i >= edited) {
-                EXPECT_EQ(get_ctime(path(names[i])), changed[i]) << "written after the edit stopped";
-            }
+            const std::string bytes = read_file(path(names[i]));
+            int kind = -1;
+            if (bytes != (i < edited ? view_after : view_before))
+                kind = i < edited ? 0 : 1;
+            else if (get_mtime(path(names[i])) != demo_time(static_cast<int>(i)))
+                kind = 2;
+            else if (i >= edited && get_ctime(path(names[i])) != changed[i])
+                kind = 3;
+            if (kind >= 0 && count[kind]++ == 0)
+                first[kind] = i + 1;
         }
+        std::string wrong;
+        for (int k = 0; k < 4; k++) {
+            if (count[k] > 0)
+                wrong += std::to_string(count[k]) + " " + kinds[k] + " from demo " + std::to_string(first[k]) + "; ";
+        }
+        return wrong;
     };
-    for (const console_case& c : consoles_here()) {
-        SCOPED_TRACE(c.what);
-        put_demos();
-        run_result r = tavorin({"-viewer", "*.lmp"}, console_options(c));
-        EXPECT_EQ(r.code, c.code) << ran(r);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-        expect_edited(1);
+    // 1,100 lines of 66 bytes: more than the output buffer's 64 KiB.
+    std::vector<std::string> many;
+    for (int i = 0; i < 1100; i++)
+        many.push_back(std::string(30, 'd') + std::to_string(10000 + i) + ".lmp");
+    for (const std::vector<std::string>& demos : {std::vector<std::string>{"a.lmp", "b.lmp", "c.lmp"}, many}) {
+        for (const console_case& c : consoles_here()) {
+            SCOPED_TRACE(std::to_string(demos.size()) + " demos, " + c.what);
+            put_demos(demos);
+            run_result r = tavorin({"-viewer", "*.lmp"}, console_options(c));
+            EXPECT_EQ(r.code, c.code) << ran(r);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(edit_state(1), "");
+        }
     }
 
     if (on_windows())
@@ -723,9 +750,10 @@ TEST_F(write_rules, FailingConsoleStopsTheEditAfterTheDemoOfTheLine)
     if (!strace_usable())
         GTEST_SKIP() << "no usable strace here to fail a later line";
     const std::string console = path("console.txt");
-    for (std::size_t failing = 1; failing <= names.size() + 1; failing++) {
+    const std::vector<std::string> three = {"a.lmp", "b.lmp", "c.lmp"};
+    for (std::size_t failing = 1; failing <= three.size() + 1; failing++) {
         SCOPED_TRACE("write " + std::to_string(failing) + " to the console fails");
-        put_demos();
+        put_demos(three);
         write_file(console, "");
         run_options how;
         how.stdout_path = console;
@@ -735,10 +763,10 @@ TEST_F(write_rules, FailingConsoleStopsTheEditAfterTheDemoOfTheLine)
         EXPECT_EQ(r.err, stdout_report(ENOSPC));
         std::string shown;
         for (std::size_t i = 0; i + 1 < failing; i++)
-            shown += edit_line(names[i], to_indigo);
+            shown += edit_line(three[i], to_indigo);
         EXPECT_EQ(read_file(console), shown);
         // The last write is the count, after every demo.
-        expect_edited(std::min(failing, names.size()));
+        EXPECT_EQ(edit_state(std::min(failing, three.size())), "");
     }
 }
 
