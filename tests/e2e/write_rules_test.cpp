@@ -478,10 +478,11 @@ TEST_F(write_rules, NoTemporaryForAnOutOfTheLongestPath)
     struct removal {
         const relative_files& files;
         const std::vector<std::string>& folders;
+        // Paths this long are more than the fixture's removal takes.
         ~removal()
         {
-            files.remove(folders.back() + "/out.lmp");
-            files.remove(folders.back() + "/lnk.lmp");
+            for (const std::string& name : files.names(folders.back()))
+                files.remove(folders.back() + "/" + name);
             for (auto f = folders.rbegin(); f != folders.rend(); ++f)
                 files.remove(*f, true);
         }
