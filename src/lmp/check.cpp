@@ -60,13 +60,13 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
     case rule_kind::presence:
         for (int p = 0; p < max_players; p++) {
             const int flag = byte_at(header, first + p);
-            if (!within(flag, 0, 1))
+            if (!presence_valid(layout, p, flag))
                 return message("Invalid %s player indicator, offset %d - \"%d\"\n", player_name(p), first + p, flag);
         }
         return std::nullopt;
     case rule_kind::any_player:
         for (int p = 0; p < max_players; p++) {
-            if (byte_at(header, first + p) == 1)
+            if (player_present(layout, header, p))
                 return std::nullopt;
         }
         return message("No active player found! Offset %d, %d, %d, %d.\n", first, first + 1, first + 2, first + 3);

@@ -76,7 +76,7 @@ static outcome<demo> load_dsda(const host_file& file, const file_status& status,
     const auto got = static_cast<std::int64_t>(start.size());
     const std::string_view inner = start.substr(std::min<std::size_t>(static_cast<std::size_t>(e.size), start.size()));
     // Where the file ends before the demo header, it takes the least.
-    const header_layout layout = recognise(inner, table);
+    const header_layout layout = recognise(inner, g, table);
     if (got < e.size + layout.size())
         return too_short(e.size + layout.size(), name);
     if (auto failed = check_header(inner.substr(0, static_cast<std::size_t>(layout.size())), layout))
@@ -139,7 +139,7 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
         if (const std::optional<dsda_extension> e = read_extension(start))
             return load_dsda(file, status, name, g, scope, table, start, *e);
     }
-    const header_layout layout = recognise(start, table);
+    const header_layout layout = recognise(start, g, table);
     // Shorter than the least header, then than this layout's.
     const int least = std::min(least_header_size, layout.size());
     if (got < least)

@@ -28,6 +28,16 @@ constexpr value_rule old_rules[] = {
     {rule_kind::any_player},
 };
 
+// Heretic's engines record five episodes in the old layout, and flags in
+// player 1's presence byte.
+constexpr value_rule heretic_old_rules[] = {
+    {rule_kind::range, field::skill, 0, 4, 0, "skill level"},
+    {rule_kind::range, field::episode, 1, 5, 0, "episode"},
+    {rule_kind::range, field::map, 1, 9, 0, "map"},
+    {rule_kind::presence},
+    {rule_kind::any_player},
+};
+
 // Boom and the engines after it: a signature, a count of options where the
 // layout has one, nine episodes of 99 maps.
 constexpr value_rule boom_rules[] = {
@@ -57,12 +67,24 @@ constexpr std::array<int, field_count> mbf21_at = {0, 7, 8, 9, 10, 15, 16, 17, 1
 constexpr rule_list dos = list_of(dos_rules);
 constexpr rule_list boom = list_of(boom_rules);
 
+// The bits of player 1's presence byte that Heretic's engines set for
+// -respawn and -nomonsters, and for inputs with a two-byte turn.
+constexpr int heretic_respawn = 0x20;
+constexpr int heretic_long_tics = 0x10;
+constexpr int heretic_nomonsters = 0x02;
+constexpr std::array<int, field_count> heretic_bits = {0, 0, 0, 0, 0, heretic_respawn, 0, heretic_nomonsters, 0, 0};
+
 // Offsets, in field order: version, skill, episode, map, mode, respawn,
 // fast, nomonsters, viewer, players. The rows are tried in order.
 constexpr header_layout table[] = {
     // Versions 1.0 to 1.2: byte 0 is a skill.
-    {"old", {0, 4, 0, 4}, {7}, {none, 0, 1, 2, none, none, none, none, none, 3}, 4, version_naming::none, nullptr,
-     false, false, {}, list_of(old_rules)},
+    {"old", {0, 4, 0, 4, {}, read_for::doom}, {7}, {none, 0, 1, 2, none, none, none, none, none, 3}, 4,
+     version_naming::none, nullptr, false, false, {}, list_of(old_rules)},
+    // The same in Heretic's demos: -respawn, long tics and -nomonsters
+    // are bits of player 1's presence byte.
+    {"heretic old", {0, 4, 0, 4, {}, read_for::heretic}, {7}, {none, 0, 1, 2, none, 3, none, 3, none, 3}, 4,
+     version_naming::none, nullptr, false, false, {}, list_of(heretic_old_rules), 0, heretic_bits, game::heretic,
+     heretic_respawn | heretic_long_tics | heretic_nomonsters, {3, heretic_long_tics}},
     {"1.91", {111, 111, 111, 111}, {13}, dos_at, 5, version_naming::fixed, "1.91", false, true, {}, dos},
     {"boom 2.00", {200, 200, 200, 200, boom_signature}, {301}, {0, 8, 9, 10, 11, 19, 20, 21, 12, 269}, 4,
      version_naming::fixed, "Boom 2.00", false, true, {8, 7, 7}, boom},
@@ -126,7 +148,33 @@ const char* const lev2_names[32] = {
     "The Living End", "Icon of Sin", "Wolfenstein", "Grosse",
 };
 
-constexpr value_names doom_tables = {skill_names, mode_names, player_names, episode_names, lev_names, lev2_names};
+constexpr value_names doom_tables = {skill_names, mode_names, player_names, episode_names, 4, lev_names, lev2_names};
+
+const char* const heretic_skill_names[5] = {
+    "Thou needeth a wet-nurse", "Yellowbellies-r-us", "Bringest them oneth", "Thou art a smite-meister",
+    "Black plague possesses thee",
+};
+
+// Heretic has no 32-map game.
+const char* const heretic_episode_names[6] = {
+    nullptr, "City of the Damned", "Hell's Maw", "The Dome of D'Sparil", "The Ossuary", "The Stagnant Demesne",
+};
+
+const char* const heretic_lev_names[45] = {
+    "The Docks", "The Dungeons", "The Gatehouse", "The Guard Tower", "The Citadel",
+    "The Cathedral", "The Crypts", "Hell's Maw", "The Graveyard",
+    "The Crater", "The Lava Pits", "The River of Fire", "The Ice Grotto", "The Catacombs",
+    "The Labyrinth", "The Great Hall", "The Portals of Chaos", "The Glacier",
+    "The Storehouse", "The Cesspool", "The Confluence", "The Azure Fortress", "The Ophidian Lair",
+    "The Halls of Fear", "The Chasm", "D'Sparil's Keep", "The Aquifer",
+    "Catafalque", "Blockhouse", "Ambulatory", "Sepulcher", "Great Stair",
+    "Halls of the Apostate", "Ramparts of Perdition", "Shattered Bridge", "Mausoleum",
+    "Ochre Cliffs", "Rapids", "Quay", "Courtyard", "Hydratyr",
+    "Colonnade", "Foetid Manse", "Field of Judgement", "Skein of D'Sparil",
+};
+
+constexpr value_names heretic_tables = {heretic_skill_names, mode_names, player_names, heretic_episode_names, 5,
+                                        heretic_lev_names, nullptr};
 
 }  // namespace
 
@@ -168,10 +216,15 @@ bool signature_matches(const header_layout& row, std::string_view bytes)
            row.by.signature;
 }
 
-// The row with its count of options taken from bytes.
+// The row with its count of options taken from bytes, and its inputs a
+// byte longer when its bit for that is set.
 header_layout resolved(const header_layout& row, std::string_view bytes)
 {
     header_layout layout = row;
+    const header_bit& longer = row.longer_inputs;
+    if (longer.at != no_field && static_cast<std::size_t>(longer.at) < bytes.size() &&
+        (byte_at(bytes, longer.at) & longer.mask) != 0)
+        layout.input_bytes += 1;
     const size_rule& rule = row.length;
     if (rule.count_at < 0)
         return layout;
@@ -185,14 +238,19 @@ header_layout resolved(const header_layout& row, std::string_view bytes)
     return layout;
 }
 
+bool reads(read_for games, game g)
+{
+    return games == read_for::both || (games == read_for::doom) == (g == game::doom);
+}
+
 }  // namespace
 
-header_layout recognise(std::string_view bytes, layout_table rows)
+header_layout recognise(std::string_view bytes, game g, layout_table rows)
 {
     const int first = bytes.empty() ? -1 : byte_at(bytes, 0);
     const header_layout* by_first = nullptr;
     for (const header_layout& row : rows) {
-        if (first < row.by.first_low || first > row.by.first_high)
+        if (first < row.by.first_low || first > row.by.first_high || !reads(row.by.games, g))
             continue;
         if (!row.by.signature.empty() && signature_matches(row, bytes))
             return resolved(row, bytes);
@@ -263,6 +321,7 @@ header_layout after_extension(const header_layout& layout, const dsda_extension&
     move(moved.length.count_at);
     moved.length.options_at += e.size;
     move(moved.complevel.compat_at);
+    move(moved.longer_inputs.at);
     moved.version_editable = false;
     moved.extension = e.version;
     return moved;
@@ -282,12 +341,29 @@ int input_bytes(const header_layout& layout, game g)
     return layout.input_bytes + (g == game::heretic ? 2 : 0);
 }
 
+namespace {
+
+// The bits of a field's byte, and the lowest of them: the value's unit.
+int bits_of(const header_layout& layout, field f)
+{
+    const int bits = layout.bits[static_cast<std::size_t>(f)];
+    return bits != 0 ? bits : 0xff;
+}
+
+int unit_of(int bits)
+{
+    return bits & -bits;
+}
+
+}  // namespace
+
 int field_value(const header_layout& layout, std::string_view header, field f)
 {
     const int at = layout.offset(f);
     if (at == no_field || static_cast<std::size_t>(at) >= header.size())
         return -1;
-    return static_cast<unsigned char>(header[static_cast<std::size_t>(at)]);
+    const int bits = bits_of(layout, f);
+    return (byte_at(header, at) & bits) / unit_of(bits);
 }
 
 int set_field(const header_layout& layout, std::string& header, field f, int value)
@@ -295,7 +371,9 @@ int set_field(const header_layout& layout, std::string& header, field f, int val
     const int at = layout.offset(f);
     if (at == no_field || static_cast<std::size_t>(at) >= header.size())
         return -1;
-    header[static_cast<std::size_t>(at)] = static_cast<char>(value);
+    const int bits = bits_of(layout, f);
+    const int kept = byte_at(header, at) & ~bits;
+    header[static_cast<std::size_t>(at)] = static_cast<char>(kept | (value * unit_of(bits) & bits));
     return at;
 }
 
@@ -309,7 +387,14 @@ int presence_byte(const header_layout& layout, std::string_view header, int p)
 
 bool player_present(const header_layout& layout, std::string_view header, int p)
 {
-    return presence_byte(layout, header, p) == 1;
+    const int value = presence_byte(layout, header, p);
+    return p == 0 && layout.shared_presence != 0 ? value > 0 : value == 1;
+}
+
+bool presence_valid(const header_layout& layout, int p, int value)
+{
+    const int allowed = 1 | (p == 0 ? layout.shared_presence : 0);
+    return value >= 0 && (value & ~allowed) == 0;
 }
 
 void set_presence(const header_layout& layout, std::string& header, int p, int value)
@@ -332,9 +417,9 @@ std::string version_text(const header_layout& layout, int version_byte)
     return std::string();
 }
 
-const value_names& doom_names()
+const value_names& names_of(game g)
 {
-    return doom_tables;
+    return g == game::heretic ? heretic_tables : doom_tables;
 }
 
 const char* player_name(int p)

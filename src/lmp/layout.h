@@ -14,8 +14,12 @@
 constexpr unsigned char end_marker = 128;
 constexpr int max_players = 4;
 
-// Which game's inputs the tic records hold: Heretic's are two bytes longer.
+// Which game's demos these are: Heretic's inputs are two bytes longer, and
+// in the old layout its engines keep their own rules and names.
 enum class game { doom, heretic };
+
+// The games whose demos a row of the table reads.
+enum class read_for { both, doom, heretic };
 
 // The named fields of a header. players is the first of the four presence
 // bytes, Green to Red.
@@ -30,7 +34,7 @@ enum class rule_kind {
     option_count,    // the count of option bytes within what the layout knows
     range,           // the field within low..high
     map_of_episode,  // the map within low..high, or low..high_first in episode 1
-    presence,        // each presence byte 0 or 1
+    presence,        // each presence byte 0 or 1; player 1's may hold the layout's shared bits too
     any_player,      // at least one player present
     viewer_present,  // the recording player is present
 };
@@ -65,14 +69,16 @@ enum class version_naming {
 };
 
 // How a layout is told from the others: byte 0 within first_low to
-// first_high, and bytes 1 to 6 its signature when it has one. The version
-// rule accepts byte 0 from accept_low to accept_high.
+// first_high, and bytes 1 to 6 its signature when it has one, in the demos
+// of the games it reads for. The version rule accepts byte 0 from
+// accept_low to accept_high.
 struct recognition {
     int first_low;
     int first_high;
     int accept_low;
     int accept_high;
     std::string_view signature = {};
+    read_for games = read_for::both;
 };
 constexpr int signature_at = 1;
 
@@ -96,6 +102,12 @@ struct complevel_rule {
     int compat_level = 0;
 };
 
+// One bit of a header byte; no_field where the layout has none.
+struct header_bit {
+    int at = no_field;
+    int mask = 0;
+};
+
 struct header_layout {
     const char* id;          // for the reader of the table and the tests
     recognition by;
@@ -109,6 +121,14 @@ struct header_layout {
     complevel_rule complevel;
     rule_list rules;
     int extension = 0;       // the version of a DSDA extension before the header, 0 for none
+    // The bits of its byte that a field is, where it is not the whole
+    // byte: a flag that shares the byte with others. 0 for the whole byte.
+    std::array<int, field_count> bits = {};
+    game names = game::doom;  // whose names its values have
+    // Flag bits that share player 1's presence byte: with any, every
+    // non-zero value of that byte means player 1 takes part.
+    int shared_presence = 0;
+    header_bit longer_inputs = {};  // set, every input is a byte longer
 
     // The header bytes: the row's size, or, for a layout with a count of
     // options, the size that the resolved layout holds.
@@ -142,13 +162,15 @@ constexpr int least_header_size = 13;
 // The most bytes a header of the table takes.
 int largest_header(layout_table table);
 
-// The layout of a header that begins with bytes: the first row with a
-// signature whose byte 0 and signature match, else the first whose byte 0
-// matches, whose checks then refuse a signature it has. The last row of a table takes every byte 0
+// The layout of a header that begins with bytes, among the rows that read
+// the demos of game g: the first row with a signature whose byte 0 and
+// signature match, else the first whose byte 0 matches, whose checks then
+// refuse a signature it has. The last row of a table takes every byte 0
 // left, and its checks refuse the ones it does not know. The row comes
 // resolved for these bytes: its size and offsets moved by its count of
-// options (the count bytes hold, or its default where they end first).
-header_layout recognise(std::string_view bytes, layout_table table = layouts());
+// options (the count bytes hold, or its default where they end first),
+// its inputs a byte longer when its bit for that is set.
+header_layout recognise(std::string_view bytes, game g = game::doom, layout_table table = layouts());
 
 // The extension that dsda-doom writes before a demo header: byte 0 255, a
 // signature, its version 1 to 3, then the offset of the end marker and the
@@ -185,9 +207,12 @@ int field_value(const header_layout& layout, std::string_view header, field f);
 int set_field(const header_layout& layout, std::string& header, field f, int value);
 
 // The presence byte of player p, 0 to 3, and whether it says the player
-// takes part; set_presence writes it.
+// takes part; set_presence writes it. presence_valid: whether the byte is
+// one that the layout allows: 0 or 1, and for player 1 with the layout's
+// shared bits too.
 int presence_byte(const header_layout& layout, std::string_view header, int p);
 bool player_present(const header_layout& layout, std::string_view header, int p);
+bool presence_valid(const header_layout& layout, int p, int value);
 void set_presence(const header_layout& layout, std::string& header, int p, int value);
 
 // The version text of a header, empty for a layout without a version.
@@ -198,11 +223,14 @@ struct value_names {
     const char* const* skill;    // 5
     const char* const* mode;     // 3
     const char* const* player;   // 4
-    const char* const* episode;  // 5: 0 the 32-map game, 1 to 4 the four-episode game
-    const char* const* lev;      // 36: 9 maps of each of episodes 1 to 4
-    const char* const* lev2;     // 32: maps 1 to 32 of the 32-map game
+    const char* const* episode;  // episodes + 1: 0 the 32-map game (DOOM II), 1 on the episodes
+    int episodes;                // 4 for DOOM, 5 for Heretic
+    const char* const* lev;      // 9 maps of each episode
+    const char* const* lev2;     // 32: maps 1 to 32 of the 32-map game; nullptr for Heretic
 };
-const value_names& doom_names();
+constexpr int maps_per_episode = 9;
+// The names of a game's values: DOOM's, or Heretic's.
+const value_names& names_of(game g);
 
 // The colour of player p, 0 to 3.
 const char* player_name(int p);

@@ -1,5 +1,6 @@
 // The information report of a loaded demo, its lines put together in
 // memory: a listing of thousands of demos spends its time here.
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,8 @@ struct report_text {
     // no blank after its colon.
     report_text& part(std::string_view value)
     {
+        if (value.empty())
+            return *this;
         if (text.back() == ':')
             text += ' ';
         text += value;
@@ -35,86 +38,69 @@ struct report_text {
         return *this;
     }
     report_text& line(const char* label, std::string_view value) { return line(label).part(value).end(); }
+    // A line whose value may be missing: then the label alone.
+    report_text& line_of(const char* label, const char* value) { return line(label, value ? value : ""); }
 };
 
 // "3, Hurt me plenty": a value and its name; the value alone where there
 // is no name.
-void number_and_name(report_text& r, const char* label, int n, const char* name)
+void number_and_name(report_text& r, const char* label, int n, std::string_view name)
 {
     r.line(label).number(n);
-    if (name != nullptr)
+    if (!name.empty())
         r.part(", ").part(name);
     r.end();
 }
 
-// The same with two names, the 32-map game's first.
-void number_and_names(report_text& r, const char* label, int n, const char* first, const char* second)
+const char* yes_no(const std::optional<bool>& flag)
 {
-    r.line(label).number(n).part(", ").part(first).part(" / ").part(second).end();
-}
-
-const char* yes_no(int flag)
-{
-    return flag != 0 ? "Yes" : "No";
+    return flag ? (*flag ? "Yes" : "No") : nullptr;
 }
 
 // A name from a table of count names, or none beyond it.
 const char* name_in(const char* const* names, int count, int index)
 {
-    return index >= 0 && index < count ? names[index] : nullptr;
+    return names != nullptr && index >= 0 && index < count ? names[index] : nullptr;
+}
+
+std::string text_of(const char* name)
+{
+    return name != nullptr ? name : "";
+}
+
+// "first / second": both games, the 32-map game first.
+std::string both_names(const char* first, const char* second)
+{
+    return std::string(first) + " / " + second;
 }
 
 // Episode 1 of a layout that DOOM II shares with DOOM is either game: its
 // maps 1 to 9 name both, the 32-map game first.
-void episode_and_map(report_text& r, const demo& d)
+void episode_and_map(report_values& v, const demo& d, const value_names& names)
 {
-    const value_names& names = doom_names();
     const int e = d.field(field::episode);
     const int m = d.field(field::map);
+    v.episode = e;
+    v.map = m;
     if (e >= 2 || !d.layout.doom2_episode) {
-        number_and_name(r, "Episode       ", e, name_in(names.episode, 5, e < 1 ? -1 : e));
-        const bool known = e >= 1 && e <= 4 && m >= 1 && m <= 9;
-        number_and_name(r, "Map           ", m, known ? names.lev[9 * (e - 1) + (m - 1)] : nullptr);
+        v.episode_name = text_of(name_in(names.episode, names.episodes + 1, e < 1 ? -1 : e));
+        const bool known = e >= 1 && e <= names.episodes && m >= 1 && m <= maps_per_episode;
+        v.map_name = text_of(known ? names.lev[maps_per_episode * (e - 1) + (m - 1)] : nullptr);
     } else if (m >= 10) {
-        number_and_name(r, "Episode       ", e, names.episode[0]);
-        number_and_name(r, "Map           ", m, name_in(names.lev2, 32, m - 1));
+        v.episode_name = names.episode[0];
+        v.map_name = text_of(name_in(names.lev2, 32, m - 1));
     } else {
-        number_and_names(r, "Episode       ", e, names.episode[0], names.episode[1]);
-        number_and_names(r, "Map           ", m, names.lev2[m - 1], names.lev[m - 1]);
+        v.episode_name = both_names(names.episode[0], names.episode[1]);
+        v.map_name = both_names(names.lev2[m - 1], names.lev[m - 1]);
     }
 }
 
-// A field's line: its value by rule, or the bare label where the layout
-// has no such field.
-void field_line(report_text& r, const char* label, const demo& d, field f, const char* (*shown)(int))
+// A flag's value, where the layout has the flag.
+std::optional<bool> flag_of(const demo& d, field f)
 {
-    r.line(label);
-    if (d.layout.has(f))
-        r.part(shown(d.field(f)));
-    r.end();
-}
-
-void header_lines(report_text& r, const demo& d)
-{
-    const value_names& names = doom_names();
-    const header_layout& layout = d.layout;
-    r.line("LMP Version   ");
-    if (layout.has(field::version))
-        r.part(version_text(layout, d.field(field::version)));
-    r.end();
-    const int level = d.field(field::skill);
-    number_and_name(r, "Skill Level   ", level + 1, names.skill[level]);
-    episode_and_map(r, d);
-    r.line("Play Mode     ");
-    if (layout.has(field::mode)) {
-        const int play_mode = d.field(field::mode);
-        r.part(play_mode == 0 && d.players == 1 ? "Single" : names.mode[play_mode]);
-    }
-    r.end();
-    field_line(r, "-respawn      ", d, field::respawn, yes_no);
-    field_line(r, "-fast         ", d, field::fast, yes_no);
-    field_line(r, "-nomonsters   ", d, field::nomonsters, yes_no);
-    field_line(r, "Recorded by   ", d, field::viewer, player_name);
+    if (!d.layout.has(f))
+        return std::nullopt;
+    return d.field(f) != 0;
 }
 
 // A real count as %.0f or %.2f prints it.
@@ -125,49 +111,111 @@ std::string real_text(const char* format, double value)
     return text;
 }
 
-void game_tics(report_text& r, const demo& d)
+std::string tics_text(const demo& d)
 {
-    r.line("Game Tics     ");
     const double tick = d.tics.count();
     if (d.tics.missing() != 0)
-        r.part(real_text("%.2f", tick)).part(" <- file missing ").number(d.tics.missing()).part(" byte(s).");
-    else if (tick >= 0 && tick < 1e15)
-        r.number(static_cast<long long>(tick));  // a whole count prints as its digits
-    else
-        r.part(real_text("%.0f", tick));
+        return real_text("%.2f", tick);
+    if (tick >= 0 && tick < 1e15)
+        return std::to_string(static_cast<long long>(tick));  // a whole count prints as its digits
+    return real_text("%.0f", tick);
+}
+
+void header_lines(report_text& r, const report_values& v)
+{
+    r.line("LMP Version   ", v.version);
+    r.line("Skill Level   ").number(v.skill);
+    if (v.skill_name != nullptr)
+        r.part(", ").part(v.skill_name);
+    r.end();
+    number_and_name(r, "Episode       ", v.episode, v.episode_name);
+    number_and_name(r, "Map           ", v.map, v.map_name);
+    r.line_of("Play Mode     ", v.mode);
+    r.line_of("-respawn      ", yes_no(v.respawn));
+    r.line_of("-fast         ", yes_no(v.fast));
+    r.line_of("-nomonsters   ", yes_no(v.nomonsters));
+    r.line_of("Recorded by   ", v.recorded_by);
+}
+
+std::string joined_players(const report_values& v)
+{
+    std::string names;
+    for (const char* name : v.players) {
+        if (name == nullptr)
+            break;
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
+}
+
+void game_tics(report_text& r, const report_values& v)
+{
+    r.line("Game Tics     ").part(v.tics);
+    if (v.missing != 0)
+        r.part(" <- file missing ").number(v.missing).part(" byte(s).");
     r.end();
 }
 
 }  // namespace
 
+report_values values_of(const demo& d)
+{
+    const value_names& names = names_of(d.layout.names);
+    const header_layout& layout = d.layout;
+    report_values v;
+    if (layout.has(field::version))
+        v.version = version_text(layout, d.field(field::version));
+    v.complevel = complevel_of(layout, d.header);
+    v.long_tics = layout.long_tics();
+    const int level = d.field(field::skill);
+    v.skill = level + 1;
+    v.skill_name = name_in(names.skill, 5, level);
+    episode_and_map(v, d, names);
+    if (layout.has(field::mode)) {
+        const int play_mode = d.field(field::mode);
+        v.mode = play_mode == 0 && d.players == 1 ? "Single" : name_in(names.mode, 3, play_mode);
+    }
+    v.respawn = flag_of(d, field::respawn);
+    v.fast = flag_of(d, field::fast);
+    v.nomonsters = flag_of(d, field::nomonsters);
+    if (layout.has(field::viewer))
+        v.recorded_by = name_in(names.player, max_players, d.field(field::viewer));
+    std::size_t n = 0;
+    for (int p = 0; p < max_players; p++) {
+        if (d.present[p])
+            v.players[n++] = names.player[p];
+    }
+    v.tics = tics_text(d);
+    v.missing = d.tics.missing();
+    v.seconds = duration_seconds(d.tics.count());
+    v.duration = tick_to_time(d.tics.count());
+    v.dsda_format = layout.extension;
+    return v;
+}
+
 std::string present_players(const demo& d)
 {
-    std::string names;
-    for (int p = 0; p < max_players; p++) {
-        if (!d.present[p])
-            continue;
-        if (!names.empty())
-            names += ", ";
-        names += player_name(p);
-    }
-    return names;
+    return joined_players(values_of(d));
 }
 
 std::string display(const demo& d, std::string_view shown)
 {
+    const report_values v = values_of(d);
     report_text r;
     r.text.reserve(1024);
     r.line("LMP file      ", shown);
-    header_lines(r, d);
-    r.line("Active Player ", present_players(d));
-    game_tics(r, d);
-    r.line("Duration      ", tick_to_time(d.tics.count()));
-    if (const int level = complevel_of(d.layout, d.header))
-        r.line("-complevel    ").number(level).end();
-    if (d.layout.long_tics())
+    header_lines(r, v);
+    r.line("Active Player ", joined_players(v));
+    game_tics(r, v);
+    r.line("Duration      ", v.duration);
+    if (v.complevel != 0)
+        r.line("-complevel    ").number(v.complevel).end();
+    if (v.long_tics)
         r.line("-longtics     ", "Yes");
-    if (d.layout.extension != 0)
-        r.line("DSDA format   ").number(d.layout.extension).end();
+    if (v.dsda_format != 0)
+        r.line("DSDA format   ").number(v.dsda_format).end();
     if (d.after)
         r.text += footer_report(*d.after);
     return std::move(r.text);

@@ -35,6 +35,11 @@ static void put_number(std::string& out, std::int64_t n)
         out += digits[--count];
 }
 
+std::int64_t duration_seconds(double tics)
+{
+    return seconds_of(tics);
+}
+
 std::string tick_to_time(double tics)
 {
     const std::int64_t s = seconds_of(tics);

@@ -1,6 +1,6 @@
 // Fuzz target: the loader, the validation and the report on arbitrary
 // bytes. The bytes become a demo file in a scratch folder, which is loaded
-// as the listing loads it, with 4- and 6-byte inputs, reported when
+// as the listing loads it, for DOOM and for Heretic, reported when
 // accepted, loaded as the in-place edit loads it (the header alone), and
 // loaded once more as a file-to-file job loads it, which must reject
 // exactly what the listing rejects.
@@ -80,14 +80,14 @@ std::size_t header_start(std::string_view bytes)
 // The verdict must follow from the bytes alone: the file is too short for
 // the layout its first bytes pick, or the header fails its checks, or the
 // records after an extension do not fit what it says.
-void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size)
+void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size, game g)
 {
     FUZZ_CHECK(f.code == exit_code::rejected);
     FUZZ_CHECK(!f.message.empty() && f.message.back() == '\n');
     const std::string_view bytes = bytes_of(data, size);
     const std::size_t start = header_start(bytes);
     const std::string_view inner = bytes.substr(std::min(start, size));
-    const header_layout layout = recognise(inner);
+    const header_layout layout = recognise(inner, g);
     const auto whole = start + static_cast<std::size_t>(layout.size());
     if (size < whole) {
         const int least = std::min(least_header_size, layout.size());
@@ -104,13 +104,14 @@ void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size
 }
 
 // What the loader derived must fit the demo it read.
-void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int input)
+void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, game g)
 {
+    const int input = input_bytes(d.layout, g);
     const auto file_size = static_cast<std::int64_t>(size);
     const std::string_view bytes = bytes_of(data, size);
     const std::optional<dsda_extension> e = extension_of(bytes);
     const std::size_t start = header_start(bytes);
-    const header_layout inner = recognise(bytes.substr(start));
+    const header_layout inner = recognise(bytes.substr(start), g);
     const auto header_size = static_cast<std::int64_t>(d.layout.size());
     FUZZ_CHECK(size > 0 && d.layout.id == inner.id);
     FUZZ_CHECK(header_size == static_cast<std::int64_t>(start) + inner.size());
@@ -119,7 +120,7 @@ void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, int
     FUZZ_CHECK(!check_header(bytes.substr(start), inner).has_value());
     int present = 0;
     for (int p = 0; p < max_players; p++)
-        present += data[d.layout.offset(field::players) + p] == 1;
+        present += player_present(d.layout, bytes, p);
     FUZZ_CHECK(d.players == present && d.players >= 1 && d.players <= max_players);
     const tic_records& t = d.tics;
     FUZZ_CHECK(d.file_size == file_size);
@@ -160,9 +161,9 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
     FUZZ_CHECK(file.status(status) && status.regular);
     outcome<demo> result = load_demo(file, status, "fuzz.lmp", g);
     if (!result) {
-        check_rejected(result.error(), data, size);
+        check_rejected(result.error(), data, size, g);
     } else {
-        check_loaded(*result, data, size, input_bytes(result->layout, g));
+        check_loaded(*result, data, size, g);
         FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
     }
     // The in-place edit reads the header alone: the same verdict, and for
@@ -206,14 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const outcome<demo> doom = list_once(data, size, game::doom);
     const outcome<demo> heretic = list_once(data, size, game::heretic);
     // The input size decides the verdict only where records of varying
-    // length are walked by it.
+    // length are walked by it. Only the old layout has rules of Heretic's
+    // own, which take every header DOOM's take.
     const auto records_refused = [](const outcome<demo>& d) {
         return !d && d.error().message == "Invalid DSDA header, offset 8.\n";
     };
-    if (!records_refused(doom) && !records_refused(heretic)) {
+    const std::string_view bytes = bytes_of(data, size);
+    const bool old = recognise(bytes.substr(std::min(header_start(bytes), size))).is_old();
+    if (!records_refused(doom) && !records_refused(heretic) && !old) {
         FUZZ_CHECK(doom.ok() == heretic.ok());
         if (!doom)
             FUZZ_CHECK(doom.error().message == heretic.error().message);
+    } else if (old && doom && !records_refused(heretic)) {
+        FUZZ_CHECK(heretic.ok());
     }
 
     // A file-to-file job: 2 after the same message, or In at its first tic.

@@ -148,6 +148,11 @@ LOADER = {
     "old-red-only.lmp": demo(old_header(skill=0, players=(0, 0, 0, 1)), 4),
     "old-4p-heretic.lmp": demo(old_header(players=(1, 1, 1, 1)), 3, tic_size=6, style=1),
     "old-header-only.lmp": old_header(),
+    # Heretic's old demos: episode 5, and flag bits in player 1's byte
+    # (0x10 long tics: 7-byte inputs)
+    "old-heretic-e5-flags.lmp": old_header(episode=5, map_=9, players=(0x33, 1, 0, 0)) + tics(4, 14) + bytes([END]),
+    "old-heretic-long-footer.lmp": old_header(players=(0x11, 0, 0, 0)) + tics(5, 7) + bytes([END]) + TEXT_FOOTER,
+    "bad-old-heretic-bit.lmp": demo(old_header(players=(0x41, 0, 0, 0)), 2),
     # footers after the end marker, and files that come near one
     "footer-pwad.lmp": demo(new_header(), 12) + PWAD_FOOTER,
     "footer-text.lmp": demo(new_header(), 9) + TEXT_FOOTER,

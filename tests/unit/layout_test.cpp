@@ -247,3 +247,49 @@ TEST(layouts, checks_run_in_their_order)
         EXPECT_EQ(check_header(h, recognise(h)), s.message) << s.at;
     }
 }
+
+// The old layout is another row in Heretic's demos: its own episodes, and
+// -respawn, long tics and -nomonsters as bits of player 1's presence
+// byte, which any value but 0 makes present. Every other layout is read
+// the same for both games.
+TEST(layouts, the_old_layout_of_heretics_demos_is_a_row_of_its_own)
+{
+    struct row {
+        std::string header;
+        const char* id;
+        int input, respawn, fast, nomonsters;
+        bool green;
+    };
+    const row rows[] = {
+        {std::string("\2\1\1\1\0\0\0", 7), "heretic old", 6, 0, -1, 0, true},
+        {std::string("\2\5\1\x33\0\0\0", 7), "heretic old", 7, 1, -1, 1, true},
+        {std::string("\2\4\1\x20\1\0\0", 7), "heretic old", 6, 1, -1, 0, true},
+        {std::string("\2\1\1\x10\0\0\0", 7), "heretic old", 7, 0, -1, 0, true},
+        {std::string("\2\1\1\0\1\0\0", 7), "heretic old", 6, 0, -1, 0, false},
+        {header_of(109, "", 13, 1, 9), "1.x", 6, 0, 0, 0, true},
+        {header_of(221, mbf_sig, 90, 7, 58, 25), "mbf21", 7, 0, 0, 0, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.id);
+        const header_layout layout = recognise(r.header, game::heretic);
+        EXPECT_EQ(layout.id, std::string(r.id));
+        EXPECT_EQ(input_bytes(layout, game::heretic), r.input);
+        EXPECT_EQ(layout.long_tics(), r.input == 7);
+        EXPECT_EQ(field_value(layout, r.header, field::respawn), r.respawn);
+        EXPECT_EQ(field_value(layout, r.header, field::fast), r.fast);
+        EXPECT_EQ(field_value(layout, r.header, field::nomonsters), r.nomonsters);
+        EXPECT_EQ(player_present(layout, r.header, 0), r.green);
+        EXPECT_EQ(check_header(r.header, layout), std::nullopt);
+    }
+    // DOOM's demos keep the old row, which refuses the flag bits.
+    const std::string flagged("\2\1\1\x21\0\0\0", 7);
+    EXPECT_EQ(recognise(flagged).id, std::string("old"));
+    EXPECT_EQ(check_header(flagged, recognise(flagged)), "Invalid Green player indicator, offset 3 - \"33\"\n");
+    // A flag is written into its own bits, the rest of the byte kept.
+    std::string header = flagged;
+    const header_layout heretic = recognise(header, game::heretic);
+    EXPECT_EQ(set_field(heretic, header, field::nomonsters, 1), 3);
+    EXPECT_EQ(header[3], '\x23');
+    set_field(heretic, header, field::respawn, 0);
+    EXPECT_EQ(header[3], '\x03');
+}
