@@ -56,6 +56,12 @@ struct walk {
     }
 };
 
+// --json lists and does nothing else.
+bool json_conflict(walk& w)
+{
+    return w.fail("--json lists demos only.\n");
+}
+
 // A message with its %s filled in.
 std::string message_of(const char* format, const std::string& value)
 {
@@ -85,6 +91,8 @@ bool take_version(walk& w, const char* arg, const char* invalid)
 // 4 is taken; 0 or a non-digit is left for the walk; 5 to 9 is an error.
 bool viewer_option(walk& w)
 {
+    if (w.o.json)
+        return json_conflict(w);
     w.o.viewer = viewer_request::cycle;
     w.i += 1;
     if (w.left() < 1 || std::strlen(w.arg()) != 1)
@@ -103,6 +111,8 @@ bool viewer_option(walk& w)
 
 bool ver_option(walk& w)
 {
+    if (w.o.json)
+        return json_conflict(w);
     if (w.left() < 2)
         return w.fail(message_of("LMP version required for %s.\n", w.arg()));
     if (!take_version(w, w.arg(1), "Invalid LMP version - \"%s\"\n"))
@@ -166,10 +176,18 @@ bool take_option(walk& w)
 {
     const char* name = w.arg() + 1;
     const auto is = [name](const char* word) { return std::strcmp(name, word) == 0; };
-    if (is("?") || is("h") || is("help") || std::strcmp(w.arg(), "--help") == 0)
+    const auto is_long = [&w](const char* word) { return std::strcmp(w.arg(), word) == 0; };
+    if (is("?") || is("h") || is("help") || is_long("--help"))
         return w.stop(job::usage);
-    if (std::strcmp(w.arg(), "--version") == 0)
+    if (is_long("--version"))
         return w.stop(job::version);
+    if (is_long("--json")) {
+        if (w.o.viewer != viewer_request::none || w.o.version != 0)
+            return json_conflict(w);
+        w.o.json = true;
+        w.i += 1;
+        return true;
+    }
     if (is("viewer"))
         return viewer_option(w);
     if (is("heretic")) {
@@ -179,6 +197,9 @@ bool take_option(walk& w)
     }
     if (is("ver"))
         return ver_option(w);
+    const bool file_job = is("convert") || is("cut") || is("chop") || is("wait");
+    if (file_job && w.o.json)
+        return json_conflict(w);
     if (is("convert"))
         return convert_option(w);
     if (is("cut"))

@@ -20,7 +20,8 @@ struct options {
     double version = 0;       // requested (v - 1) x 10, 0 = none
     viewer_request viewer = viewer_request::none;
     int viewer_player = 0;    // 0 to 3, for viewer_request::player
-    enum game game = game::doom;  // whose inputs the tic records hold
+    enum game game = game::doom;  // whose demos these are
+    bool json = false;        // the listing as JSON Lines
 };
 
 // Walk the arguments from left to right. The walk stops at a help option,

@@ -1,5 +1,6 @@
 #include "report/footer_report.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,13 +56,87 @@ void add_line(std::string& report, const char* label, const std::string& text)
 
 }  // namespace
 
-std::string footer_report(const footer& f)
+footer_values footer_values_of(const footer& f)
 {
-    std::string report = "Footer        : " + std::to_string(f.bytes.size()) + " bytes\n";
-    add_line(report, "Source port   : ", joined(shown_lines(f.portname)));
-    add_line(report, "Command line  : ", joined(shown_lines(f.cmdline)));
+    footer_values v;
+    v.bytes = static_cast<std::int64_t>(f.bytes.size());
+    v.source_port = joined(shown_lines(f.portname));
+    v.command_line = joined(shown_lines(f.cmdline));
     const std::vector<std::string> features = shown_lines(f.features);
     if (!features.empty())
-        add_line(report, "Features      : ", features.front());
+        v.features = features.front();
+    return v;
+}
+
+std::string footer_report(const footer& f)
+{
+    const footer_values v = footer_values_of(f);
+    std::string report = "Footer        : " + std::to_string(v.bytes) + " bytes\n";
+    add_line(report, "Source port   : ", v.source_port);
+    add_line(report, "Command line  : ", v.command_line);
+    add_line(report, "Features      : ", v.features);
     return report;
+}
+
+namespace {
+
+// The words of a command line: runs of bytes between blanks, a pair of
+// double quotes keeping its blanks and dropped.
+std::vector<std::string> words_of(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false, quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            in_word = true;
+        } else if (c == ' ' && !quoted) {
+            if (in_word)
+                words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(std::move(word));
+    return words;
+}
+
+bool is_option(const std::string& word)
+{
+    return !word.empty() && word[0] == '-';
+}
+
+// Engines take their options in any letter case.
+bool is_word(const std::string& word, std::string_view option)
+{
+    if (word.size() != option.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); i++) {
+        const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+        if (c != option[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+named_files files_of(std::string_view command_line)
+{
+    named_files named;
+    const std::vector<std::string> words = words_of(command_line);
+    for (std::size_t i = 0; i < words.size(); i++) {
+        if (is_word(words[i], "-iwad") && !named.iwad && i + 1 < words.size() && !is_option(words[i + 1])) {
+            named.iwad = words[i + 1];
+        } else if (is_word(words[i], "-file")) {
+            for (; i + 1 < words.size() && !is_option(words[i + 1]); i++)
+                named.files.push_back(words[i + 1]);
+        }
+    }
+    return named;
 }

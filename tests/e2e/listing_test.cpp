@@ -636,18 +636,9 @@ class unopenable : public listing {
 protected:
     void make_unopenable(const std::string& name)
     {
-        if (geteuid() != 0) {
-            write_file(path(name), demo(header13{}, 1));
-            ASSERT_EQ(chmod(path(name).c_str(), 0), 0);
-            return;
-        }
-        const char* target = "/sys/bus/platform/drivers_probe";
-        int fd = open(target, O_RDONLY);
-        if (fd >= 0)
-            close(fd);
-        if (fd >= 0 || access(target, F_OK) != 0)
-            GTEST_SKIP() << "running as root with no file that root cannot read";
-        ASSERT_EQ(symlink(target, path(name).c_str()), 0);
+        const std::string cannot = testlib::make_unopenable(path(name), demo(header13{}, 1));
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
         if (tavorin({name}).code == 1)
             GTEST_SKIP() << "running as root, and the search does not follow a symbolic link "
                             "to the unreadable stand-in";

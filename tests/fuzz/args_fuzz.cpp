@@ -57,6 +57,8 @@ const char* const tokens[] = {
     "up.lmp", "noext", "link.lmp", "hard.lmp", "dir.lmp", "sub", "sub/c.lmp", "sub/*.lmp",
     ".hidden.lmp", "new", "new.lmp", "out.lmp", "x.y", "*.lmp", "?.lmp", "*", "*.*", "*.LMP",
     "????.lmp", "*a*", "?", ".", "sub/nofile.lmp", "nofile.lmp",
+    // whole-word options: new tokens go last, so that earlier inputs keep their picks
+    "--json", "--version",
 };
 constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
 constexpr std::size_t max_args = 12;

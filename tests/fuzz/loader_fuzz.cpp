@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "lmp/check.h"
 #include "lmp/demo.h"
+#include "report/json.h"
 #include "report/report.h"
 
 namespace {
@@ -165,6 +166,7 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
     } else {
         check_loaded(*result, data, size, g);
         FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
+        FUZZ_CHECK(json_demo("fuzz.lmp", *result).back() == '\n');
     }
     // The in-place edit reads the header alone: the same verdict, and for
     // a demo without a footer the same counts; only the records after an

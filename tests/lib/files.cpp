@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -27,6 +28,25 @@ mtime time_of(const struct timespec& t)
 }
 
 }  // namespace
+
+std::string make_unopenable(const std::string& path, const std::string& bytes)
+{
+    if (geteuid() != 0) {
+        write_file(path, bytes);
+        if (chmod(path.c_str(), 0) != 0)
+            throw std::runtime_error("cannot chmod " + path);
+        return "";
+    }
+    const char* target = "/sys/bus/platform/drivers_probe";
+    const int fd = open(target, O_RDONLY);
+    if (fd >= 0)
+        close(fd);
+    if (fd >= 0 || access(target, F_OK) != 0)
+        return "running as root with no file that root cannot read";
+    if (symlink(target, path.c_str()) != 0)
+        throw std::runtime_error("cannot link " + path);
+    return "";
+}
 
 void write_file(const std::string& path, const std::string& bytes)
 {

@@ -15,6 +15,11 @@ bool file_exists(const std::string& path);
 // The names in a folder, hidden ones too, without "." and "..", sorted.
 std::vector<std::string> folder_names(const std::string& dir);
 
+// Make path a file that a listing finds but cannot open: bytes without
+// read permission, or, for root (who opens any file), a symbolic link to a
+// write-only kernel attribute. The reason when neither can be had here.
+std::string make_unopenable(const std::string& path, const std::string& bytes);
+
 // A file time to the nanosecond.
 struct mtime {
     long long sec;

@@ -39,6 +39,7 @@ struct expected {
     viewer_request viewer = viewer_request::none;
     int viewer_player = 0;
     game g = game::doom;
+    bool json = false;
 };
 
 void expect_job(const std::vector<std::string>& args, const expected& e)
@@ -58,6 +59,7 @@ void expect_job(const std::vector<std::string>& args, const expected& e)
         EXPECT_EQ(o.viewer_player, e.viewer_player);
     }
     EXPECT_EQ(o.game, e.g);
+    EXPECT_EQ(o.json, e.json);
 }
 
 void expect_error(const std::vector<std::string>& args, const std::string& message)
@@ -80,6 +82,10 @@ TEST(parse_command_line, help_version_listing_and_edit)
         {{"/h"}, {job::usage}},
         {{"-help"}, {job::usage}},
         {{"--help"}, {job::usage}},
+        {{"--json", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::doom, true}},
+        {{"d", "-heretic", "--json", "--json"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic, true}},
+        // never read after a job's own arguments
+        {{"-chop", "1", "in", "out", "--json"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
         {{"--version"}, {job::version}},
         // a help option ends the walk, also after a file and before an error
         {{"a", "/?"}, {job::usage, "a.lmp"}},
@@ -143,6 +149,16 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
         {{"-Ver", "1.6", "d"}, "Invalid parameter - \"-Ver\"\n"},
         {{"---help"}, "Invalid parameter - \"---help\"\n"},
         {{"-version"}, "Invalid parameter - \"-version\"\n"},
+        {{"-json", "d"}, "Invalid parameter - \"-json\"\n"},
+        {{"/json", "d"}, "Invalid parameter - \"/json\"\n"},
+        {{"--JSON", "d"}, "Invalid parameter - \"--JSON\"\n"},
+        {{"--json"}, "You must specify a LMP file.\n"},
+        // --json lists only: the second of the two ends the walk
+        {{"--json", "-ver", "1.9", "d"}, "--json lists demos only.\n"},
+        {{"-viewer", "d", "--json"}, "--json lists demos only.\n"},
+        {{"-ver", "2", "--json"}, "Invalid LMP version - \"2\"\n"},
+        {{"--json", "-cut"}, "--json lists demos only.\n"},
+        {{"--json", "/convert", "a", "b"}, "--json lists demos only.\n"},
         {{"a", "b"}, "LMP file already specified - \"a.lmp\"\n"},
         {{"a", "b", "-h"}, "LMP file already specified - \"a.lmp\"\n"},
         {{"d", "-viewer", "0"}, "LMP file already specified - \"d.lmp\"\n"},
