@@ -29,6 +29,47 @@ const char* const usage_text =
     "-wait <tics> <In[.LMP]> <Out[.LMP]>\n"
     "  Append some idle tics at the end of LMP\n";
 
+// After the usage text's first line: every option, what -heretic changes,
+// the formats, patterns, exit codes and how Out is written. 40 lines at
+// most in all, of 80 columns at most, ASCII.
+const char* const help_text =
+    "Lists, edits, cuts and converts DOOM, DOOM II and Heretic demos (LMP files).\n"
+    "\n"
+    "Usage: tavorin [options] <file or pattern>\n"
+    "  <file or pattern>          report of every matching demo\n"
+    "  --json <file or pattern>   the same as JSON Lines, one object per file\n"
+    "  -ver <version>             set the version (1.4 to 1.9) in place\n"
+    "  -viewer [player #]         next present player's view, or 1=Green 2=Indigo\n"
+    "                             3=Brown 4=Red, in place\n"
+    "  -cut <start> <end> <In> <Out>  remove tics start to end (counted from 1)\n"
+    "  -chop <tics> <In> <Out>    remove tics at the end (35 tics = 1 second)\n"
+    "  -wait <tics> <In> <Out>    append idle tics at the end\n"
+    "  -convert <In> <Out> [version]  7-byte-header demo to version 1.4 to 1.9\n"
+    "                             (1.9, or an earlier -ver, by default)\n"
+    "  -heretic                   Heretic demos: 6-byte inputs. With the 7-byte\n"
+    "                             header also Heretic's names, episodes 1 to 5 and\n"
+    "                             player 1's flag bits: -respawn, -nomonsters and\n"
+    "                             long tics (7-byte inputs)\n"
+    "  -? | -h | -help            the classic usage text\n"
+    "  --help                     this text\n"
+    "  --version                  the version line\n"
+    "Options start with - or /. -cut, -chop, -wait and -convert run at once: put\n"
+    "-heretic before them. A name without a dot gets .lmp; tics may have a fraction.\n"
+    "\n"
+    "Reads 7-byte (1.0 to 1.2) and 13-byte (1.4 to 1.9) headers, 1.91, Boom, MBF,\n"
+    "LxDoom, PrBoom, MBF21 and DSDA demos, and the footers engines write.\n"
+    "A pattern picks the regular files of one folder: * any run of characters,\n"
+    "? one character, letter case ignored; names starting with . match only a\n"
+    "pattern that does. Matches come in byte order. Quote it on a Unix shell.\n"
+    "Out is written under a hidden temporary name in its folder, then renamed\n"
+    "over Out: a failed job leaves Out as it was. In is never changed.\n"
+    "\n"
+    "Exit codes: 0 success, also a listing or edit that skipped files; 1 a\n"
+    "command-line error or a listing that matches nothing; 2 a rejected demo in\n"
+    "-cut, -chop, -wait or -convert; 3 a failed -cut, -chop, -wait or -convert,\n"
+    "or an edit that matches nothing.\n"
+    "More in README.md and in man tavorin.\n";
+
 // The walk: the arguments, where it stands, and what it found so far.
 struct walk {
     int argc;
@@ -177,8 +218,10 @@ bool take_option(walk& w)
     const char* name = w.arg() + 1;
     const auto is = [name](const char* word) { return std::strcmp(name, word) == 0; };
     const auto is_long = [&w](const char* word) { return std::strcmp(w.arg(), word) == 0; };
-    if (is("?") || is("h") || is("help") || is_long("--help"))
+    if (is("?") || is("h") || is("help"))
         return w.stop(job::usage);
+    if (is_long("--help"))
+        return w.stop(job::help);
     if (is_long("--version"))
         return w.stop(job::version);
     if (is_long("--json")) {
@@ -247,6 +290,12 @@ outcome<options> parse_command_line(int argc, const char* const* argv)
 void display_help()
 {
     std::fputs(usage_text, stdout);
+}
+
+void display_full_help()
+{
+    display_version();
+    std::fputs(help_text, stdout);
 }
 
 void display_version()

@@ -6,7 +6,9 @@
 #include "failure.h"
 #include "lmp/layout.h"
 
-enum class job { usage, version, listing, edit, cut, chop, wait, convert };
+// usage: the classic usage text (-?, -h, -help and no argument); help:
+// the whole help (--help).
+enum class job { usage, help, version, listing, edit, cut, chop, wait, convert };
 
 // -viewer: none, the next present player, or a player chosen by number.
 enum class viewer_request { none, cycle, player };
@@ -29,7 +31,9 @@ struct options {
 // first error, which it fails with.
 outcome<options> parse_command_line(int argc, const char* const* argv);
 
+// The classic usage text, and the whole help.
 void display_help();
+void display_full_help();
 
 // The usage text's first line.
 void display_version();

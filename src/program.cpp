@@ -15,6 +15,9 @@ static job_result run(const options& o)
     case job::usage:
         display_help();
         return std::nullopt;
+    case job::help:
+        display_full_help();
+        return std::nullopt;
     case job::version:
         display_version();
         return std::nullopt;

@@ -68,10 +68,37 @@ TEST_F(cmdline, usage_text_for_no_argument_and_every_help_option)
              {"-heretic", "/?"},
              {"-ver", "1.9", "-help"},
              {"-viewer", "-h"},       // -h is no viewer number: the walk reads it
-             {"-viewer", "2", "/h"},
-             {"--help"}, {"a", "--help", "b"}})
+             {"-viewer", "2", "/h"}})
         cases.push_back({args, usage, 0});
     run_cases(cases);
+}
+
+// --help is the program's own: every option with its arguments, in at
+// most 40 lines of at most 80 columns of printable ASCII. It ends the walk
+// as -h does.
+TEST_F(cmdline, own_help_names_every_option_and_fits_forty_lines_of_eighty_columns)
+{
+    const run_result help = tavorin({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    ASSERT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out.back(), '\n');
+    EXPECT_NE(help.out, usage);
+    const std::vector<std::string> lines = lines_of(help.out);
+    EXPECT_LE(lines.size(), 40u);
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+        for (const char c : line)
+            EXPECT_TRUE(c >= 32 && c <= 126) << "byte " << static_cast<int>(static_cast<unsigned char>(c)) << ": " << line;
+    }
+    EXPECT_EQ(lines.at(0) + "\n", tavorin({"--version"}).out);
+    for (const char* option :
+         {"--json <file or pattern>", "-ver <version>", "-viewer [player #]", "-cut <start> <end> <In> <Out>",
+          "-chop <tics> <In> <Out>", "-wait <tics> <In> <Out>", "-convert <In> <Out> [version]", "-heretic",
+          "-? | -h | -help", "--help", "--version", "Exit codes", "temporary name", "man tavorin", "README"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    run_cases({{{"a", "--help", "b"}, help.out, 0}, {{"-heretic", "--help", "-bogus"}, help.out, 0},
+               {{"--json", "--help"}, help.out, 0}});
 }
 
 TEST_F(cmdline, usage_text_has_eighteen_lines_and_names_the_program)

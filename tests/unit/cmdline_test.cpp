@@ -81,7 +81,7 @@ TEST(parse_command_line, help_version_listing_and_edit)
         {{"-?"}, {job::usage}},
         {{"/h"}, {job::usage}},
         {{"-help"}, {job::usage}},
-        {{"--help"}, {job::usage}},
+        {{"--help"}, {job::help}},
         {{"--json", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::doom, true}},
         {{"d", "-heretic", "--json", "--json"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic, true}},
         // never read after a job's own arguments
