@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -448,6 +449,44 @@ TEST_F(json_listing, with_another_job_is_a_command_line_error)
     const run_result r = tavorin({"-chop", "1", "in", "out", "--json"});
     EXPECT_EQ(r.code, 0) << ran(r);
     EXPECT_TRUE(file_exists(path("out.lmp")));
+}
+
+// The manual page's JSON OUTPUT section names every key the program
+// writes, in bold.
+TEST_F(json_listing, the_manual_page_describes_every_key)
+{
+    write_file(path("a.lmp"), demo(header13{}, 1) + testlib::dsda_footer);
+    write_file(path("b.lmp"), "");
+    const std::vector<std::string> lines = lines_of(tavorin({"--json", "*.lmp"}).out);
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::string> keys = parse_json(lines[0]).keys();
+    for (const std::string& key : parse_json(lines[0])["footer"].keys())
+        keys.push_back(key);
+    for (const std::string& key : parse_json(lines[1]).keys())
+        keys.push_back(key);
+
+    // The words of the section's bold lines (.B and .BR), quotes and
+    // commas dropped.
+    std::ifstream man(TAVORIN_MANPAGE);
+    std::vector<std::string> bold;
+    std::string line;
+    bool in_section = false;
+    while (std::getline(man, line)) {
+        if (line.rfind(".SH ", 0) == 0) {
+            in_section = line == ".SH JSON OUTPUT";
+            continue;
+        }
+        if (!in_section || (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0))
+            continue;
+        for (std::string word : split(line.substr(line.find(' ') + 1), " ")) {
+            word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '"' || c == ','; }),
+                       word.end());
+            bold.push_back(word);
+        }
+    }
+    ASSERT_FALSE(bold.empty()) << "no JSON OUTPUT section in " << TAVORIN_MANPAGE;
+    for (const std::string& key : keys)
+        EXPECT_NE(std::find(bold.begin(), bold.end(), key), bold.end()) << key;
 }
 
 }  // namespace
