@@ -1,6 +1,8 @@
 #include "report/json.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,13 +55,24 @@ void append_escape(std::string& out, unsigned char byte)
 struct json_object {
     std::string text = "{";
 
-    json_object& key(const char* name)
+    // The key, after ", " unless it is the first, quoted, then ": ": put
+    // together here and added at once, since a listing adds millions.
+    json_object& key(std::string_view name)
     {
-        if (text.size() > 1)
-            text += ", ";
-        text += '"';
-        text += name;
-        text += "\": ";
+        char piece[64];
+        std::size_t n = 0;
+        if (text.size() > 1) {
+            piece[n++] = ',';
+            piece[n++] = ' ';
+        }
+        piece[n++] = '"';
+        const std::size_t length = std::min(name.size(), sizeof piece - 6);
+        std::memcpy(piece + n, name.data(), length);
+        n += length;
+        piece[n++] = '"';
+        piece[n++] = ':';
+        piece[n++] = ' ';
+        text.append(piece, n);
         return *this;
     }
     json_object& string(const char* name, std::string_view value)
