@@ -163,8 +163,5 @@ std::int64_t host_copy_buffered(const host_file& in, std::int64_t in_offset, hos
 // set) when there is none.
 bool host_status(const std::string& path, file_status& status);
 
-// The identity of the file a name leads to; unknown when there is none.
-file_id host_file_id(const std::string& path);
-
 // True when both names lead to one existing file.
 bool host_same_file(const std::string& a, const std::string& b);

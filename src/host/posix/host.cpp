@@ -376,12 +376,6 @@ bool host_status(const std::string& path, file_status& status)
     return true;
 }
 
-file_id host_file_id(const std::string& path)
-{
-    file_status status;
-    return host_status(path, status) ? status.id : file_id{};
-}
-
 bool host_same_file(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;

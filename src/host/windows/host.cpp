@@ -542,14 +542,8 @@ bool host_status(const std::string& path, file_status& status)
     return true;
 }
 
-file_id host_file_id(const std::string& path)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    return file_identity(path, &info) ? id_of(info) : file_id{};
-}
-
 bool host_same_file(const std::string& a, const std::string& b)
 {
-    const file_id ia = host_file_id(a);
-    return ia.known() && ia == host_file_id(b);
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return file_identity(a, &ia) && file_identity(b, &ib) && id_of(ia) == id_of(ib);
 }
