@@ -22,6 +22,11 @@ struct failure {
     const char* why = nullptr;      // what the report says in place of a system error
 };
 
+// The reports of the file services that fail a job.
+constexpr const char* read_failed = "Unable to read source file";
+constexpr const char* write_failed = "Unable to write destination file";
+constexpr const char* time_failed = "Unable to set time of destination file";
+
 // A message on standard output, then the exit code.
 inline failure refusal(exit_code code, std::string message)
 {

@@ -17,12 +17,6 @@ namespace {
 const char guillemet[] = " \xAF ";   // between an old and a new value
 const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
 
-// "1.9": a version digit as the line shows it.
-std::string version_text(int digit)
-{
-    return std::string("1.") + std::to_string(digit);
-}
-
 void set(edit_plan& plan, const header_layout& layout, field f, int value)
 {
     const int offset = set_field(layout, plan.bytes, f, value);
@@ -105,7 +99,7 @@ void make_edit(edit_outcome& e)
     written = e.file.close() && written;
     e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!timed) {
-        e.error_text = "Unable to set time of destination file";
+        e.error_text = time_failed;
         e.error = time_error;
     }
     e.processed = written;
@@ -131,7 +125,7 @@ edit_plan ver_viewer(const demo& d, const options& o)
 
     if (o.version != 0 && o.version != old_digit) {
         const int digit = version_digit(o.version);
-        plan.text += version_text(old_digit) + guillemet + version_text(digit);
+        plan.text += version_text(layout, old_digit + 100) + guillemet + version_text(layout, digit + 100);
         set(plan, layout, field::version, digit + 100);
     }
     if (o.viewer != viewer_request::none) {

@@ -109,7 +109,7 @@ job_result finish_job(job_files& job)
     if (!dot(job) || !job.out.complete(d.mtime))
         return job_failed(job);
     if (changed_since_loaded(job.in)) {
-        failure f = system_failure("Unable to read source file", 0);
+        failure f = system_failure(read_failed, 0);
         f.why = "In.LMP changed during the job";
         f.message = "\n";
         return f;

@@ -1,5 +1,7 @@
 #include "edit/output.h"
 
+#include "failure.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,8 +14,6 @@ constexpr std::size_t block_size = 1 << 16;
 
 const unsigned char zero_block[block_size] = {};
 
-const char* const write_failed = "Unable to write destination file";
-const char* const read_failed = "Unable to read source file";
 
 // A short write that gives no reason of its own reads as an I/O error.
 int error_or_io()
@@ -177,7 +177,7 @@ bool demo_out::complete(const file_time& mtime)
     const bool timed = !regular_ || file_.set_times(mtime, mtime);
     const int time_error = errno;
     if (!timed)
-        return fail("Unable to set time of destination file", time_error);
+        return fail(time_failed, time_error);
     errno = 0;
     if (!file_.close())
         return fail(write_failed, error_or_io());

@@ -23,10 +23,11 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
     const int first = layout.offset(field::players);
     switch (rule.kind) {
     case rule_kind::version: {
-        const int version = byte_at(header, 0);
+        const int at = layout.offset(field::version);
+        const int version = byte_at(header, at);
         if (within(version, layout.by.accept_low, layout.by.accept_high))
             return std::nullopt;
-        return message("Invalid LMP version number, offset 0 - \"%d\"\n", version);
+        return message("Invalid LMP version number, offset %d - \"%d\"\n", at, version);
     }
     case rule_kind::signature:
         if (header.substr(signature_at, layout.by.signature.size()) == layout.by.signature)

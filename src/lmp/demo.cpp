@@ -15,7 +15,7 @@ failure rejected(std::string message)
 
 failure unreadable(int error)
 {
-    return system_failure("Unable to read source file", error);
+    return system_failure(read_failed, error);
 }
 
 failure too_short(int size, std::string_view name)
