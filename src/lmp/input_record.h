@@ -27,6 +27,10 @@ struct input_field {
     std::uint8_t width = 1;
     bool is_signed = false;
 };
+constexpr bool operator==(const input_field& a, const input_field& b)
+{
+    return a.name == b.name && a.width == b.width && a.is_signed == b.is_signed;
+}
 
 constexpr int max_input_fields = 8;
 
@@ -46,6 +50,9 @@ struct input_record {
             n += fields[static_cast<std::size_t>(i)].width;
         return n;
     }
+    // The bytes of an input whose action, if any, asks for nothing more:
+    // the fields and the action byte.
+    constexpr int least_bytes() const { return bytes() + (actions ? 1 : 0); }
     // Where a field starts in the input, -1 where the input has none.
     constexpr int offset_of(input_name name) const
     {
@@ -67,6 +74,41 @@ struct input_record {
     }
     constexpr bool has(input_name name) const { return offset_of(name) >= 0; }
 };
+constexpr bool operator==(const input_record& a, const input_record& b)
+{
+    if (a.count != b.count || a.actions != b.actions)
+        return false;
+    for (int i = 0; i < a.count; i++) {
+        if (!(a.fields[static_cast<std::size_t>(i)] == b.fields[static_cast<std::size_t>(i)]))
+            return false;
+    }
+    return true;
+}
+
+// Where each named field of an input stands, looked up by name at once.
+struct input_places {
+    std::array<signed char, input_name_count> at{};  // -1 where the input has none
+    std::array<unsigned char, input_name_count> width{};
+    std::array<bool, input_name_count> is_signed{};
+};
+constexpr input_places places_of(const input_record& input)
+{
+    input_places p{};
+    for (std::size_t k = 0; k < input_name_count; k++)
+        p.at[k] = -1;
+    int at = 0;
+    for (int i = 0; i < input.count; i++) {
+        const input_field& f = input.fields[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(f.name);
+        if (p.at[k] < 0) {
+            p.at[k] = static_cast<signed char>(at);
+            p.width[k] = f.width;
+            p.is_signed[k] = f.is_signed;
+        }
+        at += f.width;
+    }
+    return p;
+}
 
 // The DOOM input of 4 bytes, and of 5 with long tics.
 constexpr input_record doom_input = {

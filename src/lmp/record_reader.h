@@ -28,12 +28,23 @@ struct tic_input {
                                           // action byte and the bytes it asks for, where the row has actions
     int size = 0;                         // how many bytes that is
     const input_record* shape = nullptr;  // the row's input, resolved for the demo
+    const input_places* places = nullptr;  // its fields by name
 
-    bool has(input_name name) const { return shape->has(name); }
+    bool has(input_name name) const { return places->at[static_cast<std::size_t>(name)] >= 0; }
     // A field's value: a signed field from -128 to 127 (two bytes, little-
     // endian: -32768 to 32767), an unsigned one from 0 to 255 (0 to 65535);
     // 0 where the input has no such field.
-    int value(input_name name) const;
+    int value(input_name name) const
+    {
+        const auto k = static_cast<std::size_t>(name);
+        const int at = places->at[k];
+        if (at < 0)
+            return 0;
+        if (places->width[k] == 1)
+            return places->is_signed[k] ? static_cast<signed char>(bytes[at]) : bytes[at];
+        const int v = bytes[at] | bytes[at + 1] << 8;
+        return places->is_signed[k] ? static_cast<std::int16_t>(v) : v;
+    }
 
     int forward() const { return value(input_name::forward); }    // signed byte
     int side() const { return value(input_name::side); }          // signed byte
@@ -59,12 +70,29 @@ struct tic_record {
     int inputs = 0;                       // the present players, one input each
 
     // The input of the i-th present player, 0 to inputs - 1, in player order.
-    tic_input input(int i) const;
+    tic_input input(int i) const
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const int next = i + 1 < inputs ? starts[k + 1] : size;
+        return {players[k], bytes + starts[k], next - starts[k], shape, places};
+    }
 
-    // Where each input starts in bytes, and the input that the row gives.
-    std::array<int, max_players> starts{};
-    std::array<int, max_players> players{};
+    // Where each input starts in bytes, whose input it is, and the input
+    // that the row gives.
+    std::array<int, most_players> starts{};
+    std::array<int, most_players> players{};
     const input_record* shape = nullptr;
+    const input_places* places = nullptr;
+};
+
+// A run of whole records in a row, for a reader that takes them in bulk
+// (a hash, a copy, a scan of one field of every input).
+struct record_run {
+    std::int64_t number = 0;              // the first record's
+    std::int64_t offset = 0;              // of its first byte in the file
+    const unsigned char* bytes = nullptr;  // the records' bytes, size of them
+    std::size_t size = 0;
+    std::int64_t count = 0;               // how many records
 };
 
 // Where and why the walk stopped.
@@ -91,7 +119,7 @@ public:
     record_reader(const demo& d, file_reader read);
     // The same for records that start at first, of the layout's input,
     // for the present players.
-    record_reader(const header_layout& layout, const std::array<bool, max_players>& present, std::int64_t first,
+    record_reader(const header_layout& layout, const std::array<bool, most_players>& present, std::int64_t first,
                   std::int64_t file_size, file_reader read);
     ~record_reader();
     record_reader(const record_reader&) = delete;
@@ -101,6 +129,11 @@ public:
     // end() says where. The record, its bytes and its inputs stay valid
     // until the next call.
     const tic_record* next();
+    // The next records in bulk, as many whole ones as the reader holds
+    // at once; nullptr when the walk has stopped. Records of one size stand
+    // record size apart; those of varying length are walked, their places
+    // not kept. It and next() take turns as the caller likes.
+    const record_run* next_run();
     // Walk every record left without yielding them; where it stopped.
     const records_end& skip_to_end();
     const records_end& end() const;
