@@ -20,11 +20,65 @@ job_result load_in(const std::string& name, game g, demo_in& in)
     return std::nullopt;
 }
 
+job_result load_in(const std::string& name, game g, job_files& job, bool beside)
+{
+    demo_in& in = job.in;
+    in.name = name;
+    in.file = open_demo(name, open_mode::read, in.loaded_status);
+    if (!in.file.is_open())
+        return refusal(exit_code::failed, "Cannot open In.LMP - \"" + name + "\"\n");
+    outcome<demo> loaded =
+        load_demo(in.file, in.loaded_status, name, g, beside ? load_scope::beside : load_scope::whole);
+    if (!loaded)
+        return loaded.error();
+    in.loaded = std::move(*loaded);
+    in.next = 0;
+    const varying_records* walked = in.loaded.tics.walk();
+    job.holding = walked != nullptr && walked->walks_beside();
+    return std::nullopt;
+}
+
 job_result create_out(job_files& job, const std::string& name)
 {
     if (job.out.open(name))
         return std::nullopt;
-    return refusal(exit_code::failed, "Cannot create Out.LMP - \"" + name + "\"\n");
+    return refuse(job, "Cannot create Out.LMP - \"" + name + "\"\n");
+}
+
+namespace {
+
+// The verdict on In's records walked beside the job, once: a refusal or
+// a read failure, or nothing; what the job held back is said after a
+// good one.
+job_result settle(job_files& job)
+{
+    if (!job.holding)
+        return std::nullopt;
+    if (job_result verdict = walk_verdict(job.in.loaded))
+        return verdict;
+    job.holding = false;
+    for (const std::string& text : job.held) {
+        if (!say(job, text))
+            break;
+    }
+    job.held.clear();
+    return std::nullopt;
+}
+
+}  // namespace
+
+failure refuse(job_files& job, std::string message)
+{
+    if (job_result verdict = settle(job))
+        return *verdict;
+    return refuse(std::move(message));
+}
+
+failure refuse_above(job_files& job, const char* format, double bound)
+{
+    if (job_result verdict = settle(job))
+        return *verdict;
+    return refuse_above(format, bound);
 }
 
 failure refuse(std::string message)
@@ -41,6 +95,10 @@ failure refuse_above(const char* format, double bound)
 
 bool say(job_files& job, const std::string& text)
 {
+    if (job.holding) {
+        job.held.push_back(text);
+        return true;
+    }
     if (job.console_error != 0)
         return false;
     if (::say(text))
@@ -72,8 +130,10 @@ bool write_header(job_files& job)
     return job.out.write(header.data(), header.size()) && dot(job);
 }
 
-failure job_failed(const job_files& job)
+failure job_failed(job_files& job)
 {
+    if (job_result verdict = settle(job))
+        return *verdict;
     if (job.console_error != 0)
         return system_failure(stdout_failed, job.console_error);
     failure f = system_failure(job.out.error_text(), job.out.error());
@@ -94,6 +154,9 @@ static bool changed_since_loaded(const demo_in& in)
 
 job_result finish_job(job_files& job)
 {
+    // The records walked beside the copy must be valid before Out is.
+    if (job_result verdict = settle(job))
+        return verdict;
     const demo& d = job.in.loaded;
     if (d.layout.extension != 0) {
         // The extension says where Out's end marker stands and how many

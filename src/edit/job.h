@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "edit/output.h"
 #include "failure.h"
@@ -25,11 +26,19 @@ struct job_files {
     demo_out out;
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
+    // While In's records are walked beside the copy, what the job says is
+    // held, to be said once they are found valid.
+    bool holding = false;
+    std::vector<std::string> held;
 };
 
 // Open and load In, then put it at its first tic. Fails with exit code 3
-// when it cannot be opened or read, 2 when it is rejected.
+// when it cannot be opened or read, 2 when it is rejected. With beside,
+// records of varying length are walked while the job copies them: its
+// output is held until they are found valid, and every failure waits for
+// that verdict, which comes first.
 job_result load_in(const std::string& name, game g, demo_in& in);
+job_result load_in(const std::string& name, game g, job_files& job, bool beside);
 
 // Make ready to write Out, or "Cannot create Out.LMP".
 job_result create_out(job_files& job, const std::string& name);
@@ -37,6 +46,10 @@ job_result create_out(job_files& job, const std::string& name);
 // A refusal of the job's numbers: the message, exit code 3.
 failure refuse(std::string message);
 failure refuse_above(const char* format, double bound);
+// The same for a job whose In may be walked still: the verdict on its
+// records comes first.
+failure refuse(job_files& job, std::string message);
+failure refuse_above(job_files& job, const char* format, double bound);
 
 // Write part of the progress line at once; false when standard output
 // fails, which stops the job.
@@ -53,7 +66,7 @@ bool write_header(job_files& job);
 
 // A failed job: the progress line ended, the error reported, Out left as
 // it was. Exit code 3.
-failure job_failed(const job_files& job);
+failure job_failed(job_files& job);
 
 // Write the end marker and In's footer, give Out In's time, make sure In
 // did not change meanwhile, say "[done]" and put Out in place.

@@ -57,7 +57,10 @@ host_file open_demo(const std::string& path, open_mode mode, file_status& status
 // How much of a demo a job reads: the in-place edit needs only the header
 // (its counts then take no footer into account); every other job reads
 // the tail too, where the demo's last byte and any footer stand.
-enum class load_scope { header, whole };
+// beside: as whole, but records of varying length are walked in a thread
+// of their own while the job copies them; walk_verdict then says whether
+// they are valid.
+enum class load_scope { header, whole, beside };
 
 // Read and validate the header of an open demo and work out its counts.
 // name goes into the message of a file too short for its header. A
@@ -65,3 +68,8 @@ enum class load_scope { header, whole };
 // file that cannot be read with exit_code::failed and its system error.
 outcome<demo> load_demo(const host_file& file, const file_status& status, std::string_view name, game g,
                         load_scope scope = load_scope::whole, layout_table table = layouts());
+
+// For a demo loaded with load_scope::beside: wait for the walk of its
+// records and give the refusal or the read failure that load_scope::whole
+// would have given at once; nothing when they are valid, or were walked.
+job_result walk_verdict(const demo& d);

@@ -215,3 +215,54 @@ TEST_F(end_marker, dsda_jobs_keep_the_footer_of_no_known_kind)
         }
     }
 }
+
+// A DSDA demo whose records turn out invalid only far into the file, past
+// what a job has copied by then: the job removes its temporary, says the
+// refusal alone with exit code 2, and Out and In are as they were. A tic
+// count the demo would refuse waits for the same verdict, which comes
+// first.
+TEST_F(end_marker, a_dsda_job_that_finds_the_records_invalid_leaves_out_and_in_as_they_were)
+{
+    header_boom h = mbf21_header();
+    h.players = {1, 1, 0, 0};
+    const std::string inner = bytes_of(h);
+    const int count = 2000001;  // 24 MB of records, more than a copy takes at once
+    const std::string first_half = dsda_records(count / 2, 2, 5, {0, 0, 0, 0x02, 0, 0});
+    const std::string records = first_half + dsda_records(count - count / 2 - 1, 2, 5, {0, 0x04}) +
+                                dsda_input(5, 0, 1) + dsda_input(5, 0, 2);
+    struct row {
+        const char* what;
+        std::string in;
+    };
+    // The last action (of Indigo, whose action there asks for nothing) asks
+    // for two bytes more than stand before the marker.
+    std::string extra_bytes = records;
+    ASSERT_EQ(extra_bytes.back(), '\0');
+    extra_bytes.back() = '\x20';
+    std::string early_marker = records;
+    early_marker[first_half.size()] = '\x80';
+    const row rows[] = {
+        {"count one more", dsda_demo(2, inner, records, count, "", 0, 1)},
+        {"the last record longer than its place", dsda_demo(2, inner, extra_bytes, count)},
+        {"a record that starts with 128 halfway", dsda_demo(2, inner, early_marker, count)},
+    };
+    const std::string old_out = "the Out that was there";
+    const mtime out_time = kept_time({1000000000, 0});
+    for (const row& r : rows) {
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"-cut", "10", "20"}, {"-chop", "1"}, {"-wait", "1"}, {"-chop", "9999999"}}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + job[0] + " " + job[1]);
+            put_in(r.in);
+            put("out.lmp", old_out, out_time);
+            std::vector<std::string> args = job;
+            args.insert(args.end(), {"in.lmp", "out.lmp"});
+            const run_result res = tavorin(args);
+            EXPECT_EQ(res.code, 2) << ran(res);
+            EXPECT_EQ(res.out, "Invalid DSDA header, offset 8.\n");
+            EXPECT_EQ(res.err, "");
+            expect_file("out.lmp", old_out, out_time);
+            expect_file("in.lmp", r.in, in_time);
+            EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+        }
+    }
+}
