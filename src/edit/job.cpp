@@ -34,7 +34,7 @@ job_result load_in(const std::string& name, game g, job_files& job, bool beside)
     in.loaded = std::move(*loaded);
     in.next = 0;
     const varying_records* walked = in.loaded.tics.walk();
-    job.holding = walked != nullptr && walked->walks_beside();
+    job.holding = (walked != nullptr && walked->walks_beside()) || in.loaded.tics.search() != nullptr;
     return std::nullopt;
 }
 

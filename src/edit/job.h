@@ -71,3 +71,15 @@ failure job_failed(job_files& job);
 // Write the end marker and In's footer, give Out In's time, make sure In
 // did not change meanwhile, say "[done]" and put Out in place.
 job_result finish_job(job_files& job);
+
+// A job made on In loaded beside it (load_in's beside), and made once more
+// on In loaded whole where an end marker turned out to stand before the
+// one its tail gave: nothing of the first attempt stays.
+template <class Job>
+job_result made_beside(Job job)
+{
+    job_result result = job(true);
+    if (result && marker_earlier(*result))
+        return job(false);
+    return result;
+}

@@ -8,10 +8,12 @@
 #include "edit/tics.h"
 #include "report/report.h"
 
-job_result cut_it(const options& o)
+namespace {
+
+job_result cut_once(const options& o, bool beside)
 {
     job_files job;
-    if (job_result failed = load_in(o.file, o.game, job, true))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
     const double start = o.start;
@@ -40,10 +42,10 @@ job_result cut_it(const options& o)
     return finish_job(job);
 }
 
-job_result chop_it(const options& o)
+job_result chop_once(const options& o, bool beside)
 {
     job_files job;
-    if (job_result failed = load_in(o.file, o.game, job, true))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
     const double count = o.tics;
@@ -60,10 +62,10 @@ job_result chop_it(const options& o)
     return finish_job(job);
 }
 
-job_result wait_it(const options& o)
+job_result wait_once(const options& o, bool beside)
 {
     job_files job;
-    if (job_result failed = load_in(o.file, o.game, job, true))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
     const double count = o.tics;
@@ -79,4 +81,21 @@ job_result wait_it(const options& o)
         !copy_tics(d.tics.count(), job.in, job.out) || !dot(job) || !write_wait(count, d, job.out) || !dot(job))
         return job_failed(job);
     return finish_job(job);
+}
+
+}  // namespace
+
+job_result cut_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return cut_once(o, beside); });
+}
+
+job_result chop_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return chop_once(o, beside); });
+}
+
+job_result wait_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return wait_once(o, beside); });
 }

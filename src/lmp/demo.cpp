@@ -59,6 +59,10 @@ outcome<footer> footer_at(const host_file& file, const std::string& start, std::
 
 // A demo of at most this many bytes past its header is read in one go.
 constexpr std::int64_t read_at_once = 65537;
+// A job on a demo of records of one size with more bytes than this looks
+// for the end marker in the last tail_first bytes first.
+constexpr std::int64_t search_beside_from = 32 << 20;
+constexpr std::int64_t tail_first = 1 << 20;
 
 }  // namespace
 
@@ -195,7 +199,17 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     if (scope != load_scope::header && status.size > layout.size()) {
         // The tics end at the first end marker where an input starts; the
         // bytes after it are the footer. With none, at the end of the file.
-        record_reader records(layout, d.present, layout.size(), status.size, reader_of(file), start);
+        // A job on a large demo looks in its tail first, and searches the
+        // records before it beside its copy.
+        std::int64_t from = layout.size();
+        const std::int64_t record_size = static_cast<std::int64_t>(input) * d.players;
+        if (scope == load_scope::beside && status.size - from > search_beside_from) {
+            const std::int64_t tail = from + (status.size - from - tail_first) / record_size * record_size;
+            d.tics.search_beside(
+                std::make_shared<marker_search>(layout, d.present, from, tail, reader_of(file)));
+            from = tail;
+        }
+        record_reader records(layout, d.present, from, status.size, reader_of(file), start);
         const records_end& end = records.skip_to_end();
         if (end.error != 0)
             return unreadable(end.error);
@@ -219,8 +233,29 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     return d;
 }
 
+namespace {
+
+constexpr const char* earlier_marker = "an end marker stands before the one the tail gave";
+
+}  // namespace
+
+bool marker_earlier(const failure& f)
+{
+    return f.why == earlier_marker;
+}
+
 job_result walk_verdict(const demo& d)
 {
+    if (marker_search* search = d.tics.search()) {
+        const records_end& end = search->result();
+        if (end.error != 0)
+            return unreadable(end.error);
+        if (end.marker) {
+            failure again = system_failure(read_failed, 0);
+            again.why = earlier_marker;
+            return again;
+        }
+    }
     const varying_records* walked = d.tics.walk();
     if (walked == nullptr || !walked->walks_beside())
         return std::nullopt;

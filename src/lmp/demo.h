@@ -58,8 +58,11 @@ host_file open_demo(const std::string& path, open_mode mode, file_status& status
 // (its counts then take no footer into account); every other job reads
 // the tail too, where the demo's last byte and any footer stand.
 // beside: as whole, but records of varying length are walked in a thread
-// of their own while the job copies them; walk_verdict then says whether
-// they are valid.
+// of their own while the job copies them, and in a large file of records
+// of one size the end marker is first looked for in its tail while the
+// records before it are searched beside the job; walk_verdict then says
+// whether they are valid, and whether the end stands where the tail gave
+// it.
 enum class load_scope { header, whole, beside };
 
 // Read and validate the header of an open demo and work out its counts.
@@ -72,4 +75,8 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
 // For a demo loaded with load_scope::beside: wait for the walk of its
 // records and give the refusal or the read failure that load_scope::whole
 // would have given at once; nothing when they are valid, or were walked.
+// Where an end marker stands before the one the tail gave, the failure
+// that marker_earlier() tells: the job must be made again on the demo
+// loaded with load_scope::whole.
 job_result walk_verdict(const demo& d);
+bool marker_earlier(const failure& f);

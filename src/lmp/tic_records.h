@@ -126,6 +126,10 @@ public:
     bool varying() const { return counted_ >= 0; }
     // The walk of records of varying length, if they were walked.
     const varying_records* walk() const { return walked_.get(); }
+    // A search for an end marker before the end this demo was given, still
+    // going on beside the job, if any.
+    void search_beside(std::shared_ptr<class marker_search> search) { search_ = std::move(search); }
+    marker_search* search() const { return search_.get(); }
 
     // Records, with a fraction for a partial last one.
     double count() const;
@@ -150,4 +154,5 @@ private:
     bool ends_with_marker_ = false;
     std::int64_t counted_ = -1;  // records of varying length: their count
     std::shared_ptr<const varying_records> walked_;
+    std::shared_ptr<class marker_search> search_;
 };
