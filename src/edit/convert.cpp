@@ -60,5 +60,5 @@ job_result convert_once(const options& o, bool beside)
 
 job_result convert(const options& o)
 {
-    return made_beside([&o](bool beside) { return convert_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return convert_once(o, beside); });
 }

@@ -38,7 +38,7 @@ constexpr std::size_t largest_part(const record_shape& shape)
     return static_cast<std::size_t>(shape.input_bytes + largest_action);
 }
 
-constexpr std::size_t walk_block = 1 << 20;
+constexpr std::size_t walk_block = 256 << 10;
 
 }  // namespace
 
