@@ -27,10 +27,6 @@ std::string new_header(const demo& d, const header_layout& layout, int digit)
     return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 job_result convert_once(const options& o, bool beside)
 {
     const int digit = version_digit(o.version != 0 ? o.version : 9);
