@@ -481,6 +481,9 @@ void inplace::expect_a_skipped(const std::string& d, const std::vector<std::stri
     run_result r = tavorin(args);
     EXPECT_EQ(r.out, edit_line("a.lmp", "Cannot open LMP file - \"a.lmp\"\n") +
                          edit_line("b.lmp", b_printed) + summary(1, 1));
+    // The line stays, and the system's reason follows on standard error
+    // (added on purpose).
+    expect_reason(r.err, "A.LMP", "");
     EXPECT_EQ(r.code, 0);
     expect_untouched("A.LMP", d);
     expect_written("b.lmp", b_bytes);
