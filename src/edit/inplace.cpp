@@ -8,14 +8,11 @@
 
 #include "batch.h"
 #include "console.h"
+#include "matches.h"
 #include "names.h"
 #include "numbers.h"
 
 namespace {
-
-// The code page 437 bytes of the edit line.
-const char guillemet[] = " \xAF ";   // between an old and a new value
-const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
 
 void set(edit_plan& plan, const header_layout& layout, field f, int value)
 {
@@ -33,6 +30,7 @@ struct edit_outcome {
     bool processed = false;
     const char* error_text = nullptr;
     int error = 0;
+    std::string reason;  // why the file could not be opened, for standard error
 
     host_file file;
     std::string shown;
@@ -46,20 +44,25 @@ struct edit_outcome {
 edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
 {
     edit_outcome out;
-    out.shown = all_lower(found);
-    out.line = "\xFE " + out.shown + " : ";
+    out.shown = printable(all_lower(found));
+    out.line = o.marks->square + (" " + out.shown) + " : ";
     file_status status;
+    errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
     if (!opened) {
         out.line += cannot_open_line(out.shown);
+        out.reason = reason_line(path, file.is_open() ? EACCES : errno);
         return out;
     }
     out.id = status.id;
-    const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
+    const outcome<demo> loaded = load_demo(file, status, printable(found), o.game, load_scope::header);
     if (!loaded) {
-        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
+        const bool rejected = loaded.error().code == exit_code::rejected;
+        out.line += rejected ? loaded.error().message : cannot_open_line(out.shown);
+        if (!rejected)
+            out.reason = reason_line(path, loaded.error().error);
         return out;
     }
     const demo& d = *loaded;
@@ -94,22 +97,28 @@ void make_edit(edit_outcome& e)
     const edit_plan& plan = e.plan;
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
     bool written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+    const int write_error = errno;
     const bool timed = e.file.set_times(e.mtime, e.mtime);
     const int time_error = errno;
-    written = e.file.close() && written;
-    e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
-    if (!timed) {
+    const bool closed = e.file.close();
+    const int close_error = errno;
+    e.line += written && closed ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
+    if (!written || !closed) {
+        e.error_text = write_failed;
+        e.error = !written ? write_error : close_error;
+    } else if (!timed) {
         e.error_text = time_failed;
         e.error = time_error;
     }
+    written = written && closed;
     e.processed = written;
 }
 
 // The line of a match that leads to a file an earlier match opened.
-edit_outcome same_file(const std::string& shown, const std::string& earlier)
+edit_outcome same_file(const line_marks& marks, const std::string& shown, const std::string& earlier)
 {
     edit_outcome out;
-    out.line = "\xFE " + shown + " : Same file as \"" + earlier + "\".\n";
+    out.line = marks.square + (" " + shown) + " : Same file as \"" + earlier + "\".\n";
     return out;
 }
 
@@ -123,6 +132,8 @@ edit_plan ver_viewer(const demo& d, const options& o)
     const int r = d.field(field::viewer);
     const int old_byte = d.field(field::version);
     const int old_digit = version_digit_of(layout, old_byte);
+    const std::string guillemet = std::string(" ") + o.marks->guillemet + " ";
+    const std::string bar = std::string(" ") + o.marks->bar + " ";
 
     if (o.version != 0 && o.version != old_digit) {
         const int digit = version_byte_of(layout, version_digit(o.version));
@@ -172,18 +183,22 @@ private:
 
 job_result wild_change(const options& o)
 {
-    const outcome<found_files> found = find_matches(o.file, exit_code::failed);
-    if (!found)
-        return found.error();
+    const named_files found = find_matches(o);
+    if (!found.found_any()) {
+        std::string lines;
+        for (const named_file& f : found.entries)
+            lines += not_found_line(f.missing);
+        return refusal(exit_code::failed, lines);
+    }
     opened_files opened;
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
+        found, [&](const match& m) { return plan_one(m.path, m.name, o); },
         [&](edit_outcome&& done) {
             if (const std::string* first = opened.earlier(done))
-                done = same_file(done.shown, *first);
+                done = same_file(*o.marks, done.shown, *first);
             // Each line is written out before the next demo is edited:
             // the edit stops after the demo whose line cannot be written,
             // none after it changed.
@@ -191,9 +206,17 @@ job_result wild_change(const options& o)
             const bool written = say(done.line);
             if (!written)
                 console_error = errno;
+            if (written && !done.reason.empty())
+                report_lines(done.reason);
             if (done.error_text != nullptr)
                 report_error(done.error_text, done.error);
             (done.processed ? processed : skipped)++;
+            return written;
+        },
+        [&](const std::string& name) {
+            const bool written = say(not_found_line(name));
+            if (!written)
+                console_error = errno;
             return written;
         });
     if (console_error != 0)
@@ -202,5 +225,8 @@ job_result wild_change(const options& o)
     std::snprintf(summary, sizeof summary, "     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
     if (!put(summary))
         return system_failure(stdout_failed, errno);
+    // A word that matched nothing fails the edit of the others.
+    if (found.missing > 0)
+        return refusal(exit_code::failed, std::string());
     return std::nullopt;
 }

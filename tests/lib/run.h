@@ -35,6 +35,10 @@ struct run_options {
     int uid = -1;                        // user (and group of the same number) to run as
     std::vector<std::string> prefix;     // words before the program, such as strace and its options
     double timeout = 0;                  // seconds; then the program is killed (timed_out)
+    // "NAME=value" set in the program's environment. LC_ALL, LC_CTYPE and
+    // LANG are removed from it unless set here, so that every run writes
+    // the console bytes of no particular locale.
+    std::vector<std::string> env;
     // Called in the test while the program runs (before its output is
     // read), with the program's process id.
     std::function<void(int pid)> while_running;
