@@ -188,6 +188,11 @@ TEST(numbers, give_the_x86_64_results_for_texts_of_thousands_of_digits)
     }
 }
 
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define HAS_NATIVE_EXTENDED 1
+#endif
+
+#ifdef HAS_NATIVE_EXTENDED
 namespace {
 
 // Texts as the argument fuzzer draws them, and more: its number tokens,
@@ -236,12 +241,13 @@ std::string random_text(std::mt19937_64& random)
 }
 
 }  // namespace
+#endif
 
 // Where long double is the 80-bit type, the program's own reading and
 // arithmetic agree with it on every text.
 TEST(numbers, agree_with_the_native_extended_type)
 {
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#ifdef HAS_NATIVE_EXTENDED
     std::mt19937_64 random(20270104);
     for (int i = 0; i < 40000; i++) {
         const std::string text = random_text(random);
