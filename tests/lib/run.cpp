@@ -279,6 +279,18 @@ bool on_windows()
     return host != nullptr && std::string(host) == "windows";
 }
 
+bool on_emulator()
+{
+    const char* cmd = std::getenv("TAVORIN_CMD");
+    if (cmd == nullptr)
+        return false;
+    std::istringstream in(cmd);
+    std::string first;
+    in >> first;
+    const std::size_t slash = first.rfind('/');
+    return first.compare(slash == std::string::npos ? 0 : slash + 1, 5, "qemu-") == 0;
+}
+
 mtime kept_time(mtime t)
 {
     if (on_windows())

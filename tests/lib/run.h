@@ -1,5 +1,6 @@
 // Runs of the program under test (POSIX): the built one, or the command in
-// $TAVORIN_CMD (such as the Windows build through wine).
+// $TAVORIN_CMD (such as the Windows build through wine, or the aarch64
+// build through qemu-aarch64).
 #pragma once
 
 #include "lib/files.h"
@@ -66,6 +67,10 @@ std::vector<std::string> under_strace(const std::vector<std::string>& options);
 // True when the program under test is the Windows build ($TAVORIN_HOST is
 // "windows"), run through wine.
 bool on_windows();
+
+// True when the program under test runs through a user-mode emulator: the
+// first word of $TAVORIN_CMD is a qemu- program, such as qemu-aarch64.
+bool on_emulator();
 
 // t as the host keeps it: Windows counts file times in whole 100-nanosecond
 // ticks, so there the nanoseconds are cut to a multiple of 100.
