@@ -142,8 +142,10 @@ void host_release_guard();
 // replaced, its target never written.
 bool host_replace(const std::string& temp_name, const std::string& path);
 
-// Open path for writing as it is: for a FIFO or a device, which are
-// written as the job goes.
+// Open an existing FIFO or device for writing as it is: written as the
+// job goes. Never made, emptied or followed into a regular file: what the
+// name leads to when it is opened is refused (EEXIST) when it is a file
+// on disk.
 host_file host_open_write(const std::string& path);
 
 // Remove a name; a name that is a symbolic link stays.

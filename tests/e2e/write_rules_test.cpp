@@ -999,3 +999,64 @@ TEST_F(write_rules, KilledJobLeavesItsTemporary)
         std::remove(path(out).c_str());
     }
 }
+
+// A link to a device or a FIFO as Out is written where it leads; a link
+// retargeted at a regular file, or a FIFO swapped for such a link, while
+// the job opens Out, is never written through: the job is refused. strace
+// holds the open of Out while the name changes.
+TEST_F(write_rules, OutSwappedForALinkWhileOpenedIsRefused)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX links, FIFOs and strace";
+    if (!strace_usable())
+        GTEST_SKIP() << "no usable strace here to hold the open of Out";
+    put_in_and_victim(-1);
+    struct swap_case {
+        const char* what;
+        std::function<void(const std::string&)> make;   // Out before the job
+    };
+    const swap_case cases[] = {
+        {"a link to the null device, retargeted",
+         [](const std::string& out) { ASSERT_EQ(symlink("/dev/null", out.c_str()), 0); }},
+        {"a FIFO, swapped for a link", [](const std::string& out) { ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); }},
+    };
+    const std::string out = path("out.lmp");
+    const std::string log = path("logs/open.txt");
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("victim.lmp", victim, victim_time);
+        ASSERT_NO_FATAL_FAILURE(c.make(out));
+        std::remove(log.c_str());
+        const mtime victim_changed = get_ctime(path("victim.lmp"));
+        let_clock_pass(victim_changed);
+        run_options how;
+        how.timeout = 60;
+        how.prefix = under_strace({"-o", log, "-P", "out.lmp", "-e", "trace=openat", "-e",
+                                   "inject=openat:delay_enter=400000"});
+        bool held = false;
+        how.while_running = [&](int) {
+            // The open has begun once strace shows its first half.
+            held = wait_until([&] {
+                std::string seen;
+                try {
+                    seen = read_file(log);
+                } catch (const std::exception&) {
+                }
+                return seen.find("\"out.lmp\"") != std::string::npos;
+            });
+            std::remove(out.c_str());
+            symlink("victim.lmp", out.c_str());
+        };
+        run_result r = tavorin({"-chop", "1", "in.lmp", "out.lmp"}, how);
+        EXPECT_TRUE(held) << "strace never showed the open of Out";
+        EXPECT_EQ(r.code, 3) << ran(r);
+        EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
+        expect_file("victim.lmp", victim, victim_time);
+        EXPECT_EQ(get_ctime(path("victim.lmp")), victim_changed) << "written through the link";
+        struct stat st;
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "logs", "out.lmp", "victim.lmp"}));
+        ASSERT_EQ(std::remove(out.c_str()), 0);
+    }
+}

@@ -345,7 +345,15 @@ bool host_replace(const std::string& temp_name, const std::string& path)
 
 host_file host_open_write(const std::string& path)
 {
-    return host_file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Neither made nor emptied: the name may lead elsewhere by now, and a
+    // regular file found there is refused before a byte is written.
+    host_file file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (file.is_open() && (fstat(fd_of(file.handle()), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        file.close();
+        errno = EEXIST;
+    }
+    return file;
 }
 
 void host_remove(const std::string& path)

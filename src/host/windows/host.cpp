@@ -507,14 +507,20 @@ bool host_replace(const std::string& temp_name, const std::string& path)
 
 host_file host_open_write(const std::string& path)
 {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    // Neither made nor emptied: the name may lead elsewhere by now, and a
+    // file on disk found there is refused before a byte is written.
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail();
         return host_file();
     }
-    return host_file(reinterpret_cast<std::intptr_t>(h));
+    host_file file(reinterpret_cast<std::intptr_t>(h));
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+        file.close();
+        errno = EEXIST;
+    }
+    return file;
 }
 
 void host_remove(const std::string& path)
