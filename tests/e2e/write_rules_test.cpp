@@ -493,8 +493,8 @@ TEST_F(write_rules, NoTemporaryForAnOutOfTheLongestPath)
 
 // Who may replace Out: a user may not replace a file it could not write,
 // even in a folder it can write. A replaced Out keeps its owner, group and
-// permission bits where the program may give them: root may, a user may
-// not (its new Out is its own).
+// permission bits where the program may give them: root may; a user may
+// give its new Out only a group it is a member of, and no other owner.
 TEST_F(write_rules, WhoMayReplaceOut)
 {
     if (on_windows())
@@ -513,17 +513,20 @@ TEST_F(write_rules, WhoMayReplaceOut)
     struct owner_case {
         const char* what;
         int runner;                  // -1: root
+        int member_of;               // a group the runner is a member of besides its own, or -1
         int owner, group, mode;      // the earlier Out
         bool refused;
         int new_owner, new_group;    // the replaced Out's
     };
     const owner_case cases[] = {
-        {"a user, a root-owned 0644 Out", nobody, 0, 0, 0644, true, 0, 0},
-        {"a user, a root-owned 0664 Out of another group", nobody, 0, 100, 0664, true, 0, 100},
-        {"a user, a root-owned 0666 Out", nobody, 0, 0, 0666, false, nobody, nobody},
-        {"root, a user's 0600 Out", -1, nobody, nobody, 0600, false, nobody, nobody},
-        {"root, an Out of owner 1 and group 2, 0640", -1, 1, 2, 0640, false, 1, 2},
-        {"root, a user's set-user-ID 04755 Out", -1, nobody, nobody, 04755, false, nobody, nobody},
+        {"a user, a root-owned 0644 Out", nobody, -1, 0, 0, 0644, true, 0, 0},
+        {"a user, a root-owned 0664 Out of another group", nobody, -1, 0, 100, 0664, true, 0, 100},
+        {"a user, a root-owned 0666 Out", nobody, -1, 0, 0, 0666, false, nobody, nobody},
+        {"a member of group 2000, a 0664 Out of owner 1 and that group", nobody, 2000, 1, 2000, 0664, false, nobody,
+         2000},
+        {"root, a user's 0600 Out", -1, -1, nobody, nobody, 0600, false, nobody, nobody},
+        {"root, an Out of owner 1 and group 2, 0640", -1, -1, 1, 2, 0640, false, 1, 2},
+        {"root, a user's set-user-ID 04755 Out", -1, -1, nobody, nobody, 04755, false, nobody, nobody},
     };
     const std::string out = "w/out.lmp";
     const bool traced = traced_as(-1) && traced_as(nobody);
@@ -536,6 +539,8 @@ TEST_F(write_rules, WhoMayReplaceOut)
         let_clock_pass(changed);
         run_options how;
         how.uid = c.runner;
+        if (c.member_of >= 0)
+            how.groups = {c.member_of};
         const std::string log = path("logs/trace.txt");
         if (traced)
             how.prefix = under_strace({"-o", log, "-s", "4096", "-e", "trace=%file"});

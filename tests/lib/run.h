@@ -33,6 +33,7 @@ struct run_options {
     std::vector<int> ignored;            // signals ignored when the program starts
     int umask = -1;                      // the program's umask
     int uid = -1;                        // user (and group of the same number) to run as
+    std::vector<int> groups;             // and the supplementary groups it is a member of
     std::vector<std::string> prefix;     // words before the program, such as strace and its options
     double timeout = 0;                  // seconds; then the program is killed (timed_out)
     // Called in the test while the program runs (before its output is
