@@ -128,6 +128,9 @@ private:
     {
         const unsigned wanted = std::min(batch_helpers, std::max(1u, std::thread::hardware_concurrency()) - 1);
         helpers_.reserve(wanted);
+        // The helpers never take the signals that end the program: those
+        // come to this thread, which may hold them off.
+        const host_signal_hold held;
         for (unsigned k = 0; k < wanted; k++) {
             try {
                 helpers_.emplace_back([this] { help(); });

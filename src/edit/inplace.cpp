@@ -93,9 +93,16 @@ void make_edit(edit_outcome& e)
         return;
     const edit_plan& plan = e.plan;
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
-    bool written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
-    const bool timed = e.file.set_times(e.mtime, e.mtime);
-    const int time_error = errno;
+    bool written = false;
+    bool timed = false;
+    int time_error = 0;
+    {
+        // An edited demo always keeps its time: a signal waits for it.
+        const host_signal_hold held;
+        written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+        timed = e.file.set_times(e.mtime, e.mtime);
+        time_error = errno;
+    }
     written = e.file.close() && written;
     e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!timed) {

@@ -90,6 +90,22 @@ private:
 // as one of them), and the signals of an interrupted job caught.
 void host_start();
 
+// While one lives on a thread, the signals that end the program (Ctrl-C,
+// SIGINT, SIGTERM, SIGHUP) wait: a few steps that must all be made, such
+// as a write and the time restore after it, are made before one of them
+// ends the program. Threads started while one lives never take those
+// signals, which then always come to the thread that holds them.
+class host_signal_hold {
+public:
+    host_signal_hold();
+    ~host_signal_hold();
+    host_signal_hold(const host_signal_hold&) = delete;
+    host_signal_hold& operator=(const host_signal_hold&) = delete;
+
+private:
+    unsigned char before_[256];  // the thread's signal mask before, where the host has one
+};
+
 // The longest file name that the host can open, counted as the host counts
 // a name: bytes on POSIX, UTF-16 units on Windows.
 std::size_t host_max_path();

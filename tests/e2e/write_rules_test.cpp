@@ -1065,3 +1065,69 @@ TEST_F(write_rules, OutSwappedForALinkWhileOpenedIsRefused)
         ASSERT_EQ(std::remove(out.c_str()), 0);
     }
 }
+
+// A signal that ends the edit while it writes a demo waits for that
+// demo's time to be restored: the demo is edited and keeps its time, no
+// later demo is touched, and the signal then ends the program. strace
+// holds the first header write while SIGTERM comes, with a few demos
+// edited one after another and with 40 edited side by side.
+TEST_F(write_rules, SignalDuringTheEditWaitsForTheTimeRestore)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX signals and strace";
+    if (!strace_usable())
+        GTEST_SKIP() << "no usable strace here to hold the write";
+    ASSERT_EQ(mkdir(path("logs").c_str(), 0777), 0);
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(std::to_string(count) + " demos");
+        for (const std::string& name : folder_names(dir)) {
+            if (name != "logs")
+                std::remove(path(name).c_str());
+        }
+        std::vector<std::string> names;
+        std::vector<mtime> changed;
+        for (int i = 0; i < count; i++) {
+            names.push_back("d" + std::to_string(100 + i) + ".lmp");
+            put(names.back(), view_before, demo_time(i));
+            changed.push_back(get_ctime(path(names.back())));
+        }
+        let_clock_pass(changed.back());
+        const std::string log = path("logs/write.txt");
+        std::remove(log.c_str());
+        run_options how;
+        how.timeout = 60;
+        how.prefix = under_strace(
+            {"-o", log, "-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_exit=400000:when=1"});
+        bool sent = false;
+        how.while_running = [&](int) {
+            // strace shows the write's first half, after the pid of the
+            // program, once it is made.
+            long pid = 0;
+            wait_until([&] {
+                std::string seen;
+                try {
+                    seen = read_file(log);
+                } catch (const std::exception&) {
+                }
+                if (seen.find("pwrite64(") == std::string::npos)
+                    return false;
+                pid = std::atol(seen.c_str());
+                return pid > 0;
+            });
+            sent = pid > 0 && kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+        };
+        run_result r = tavorin({"-viewer", "*.lmp"}, how);
+        EXPECT_TRUE(sent) << "strace never showed the write";
+        EXPECT_EQ(r.code, 128 + SIGTERM) << ran(r);
+        EXPECT_EQ(r.out, "");
+        for (int i = 0; i < count; i++) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_TRUE(same_bytes(read_file(path(names[i])), i == 0 ? view_after : view_before));
+            EXPECT_EQ(get_mtime(path(names[i])), demo_time(i));
+            if (i > 0) {
+                EXPECT_EQ(get_ctime(path(names[i])), changed[static_cast<std::size_t>(i)])
+                    << "a later demo was written or stamped";
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,15 @@ struct signals_held {
     }
     ~signals_held() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 };
+
+sigset_t held_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, sig);
+    return set;
+}
 
 void set_guard(const std::string& path)
 {
@@ -195,6 +205,23 @@ bool host_file::close()
     if (!is_open())
         return true;
     return ::close(fd_of(release())) == 0;
+}
+
+host_signal_hold::host_signal_hold()
+{
+    static_assert(sizeof(sigset_t) <= sizeof before_, "room for a signal mask");
+    const sigset_t set = held_signals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+    std::memcpy(before_, &before, sizeof before);
+}
+
+host_signal_hold::~host_signal_hold()
+{
+    // A signal that came meanwhile is delivered now.
+    sigset_t before;
+    std::memcpy(&before, before_, sizeof before);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void host_start()

@@ -230,10 +230,15 @@ bool write_all(HANDLE h, const void* data, std::size_t count, std::int64_t offse
     return true;
 }
 
-// Ctrl-C, Ctrl-Break or a closed console end the program: its temporary
-// goes first.
+// Steps that a console event must let finish first: how many holds live.
+volatile LONG holds = 0;
+
+// Ctrl-C, Ctrl-Break or a closed console end the program: steps held
+// finish, and its temporary goes first.
 BOOL WINAPI end_by_console(DWORD)
 {
+    while (InterlockedCompareExchange(&holds, 0, 0) > 0)
+        Sleep(1);
     if (guard_active)
         DeleteFileA(guarded_path);
     return FALSE;  // the system's own handler then ends the program
@@ -328,6 +333,18 @@ bool host_file::close()
     if (!is_open())
         return true;
     return CloseHandle(handle_of(release())) || fail();
+}
+
+// The console's events come on a thread of their own, which waits for
+// every hold to end.
+host_signal_hold::host_signal_hold()
+{
+    InterlockedIncrement(&holds);
+}
+
+host_signal_hold::~host_signal_hold()
+{
+    InterlockedDecrement(&holds);
 }
 
 void host_start()
