@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "batch.h"
@@ -31,10 +31,13 @@ void set(edit_plan& plan, const header_layout& layout, field f, int value)
 struct edit_outcome {
     std::string line;
     bool processed = false;
+    bool out_of_files = false;  // not opened for want of a descriptor: to try again
+    std::string path;           // by this path
     const char* error_text = nullptr;
     int error = 0;
 
     host_file file;
+    const std::string* found = nullptr;  // the name it was found by
     std::string shown;
     edit_plan plan;
     file_time mtime;
@@ -46,13 +49,19 @@ struct edit_outcome {
 edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
 {
     edit_outcome out;
+    out.found = &found;
     out.shown = all_lower(found);
+    out.line.reserve(out.shown.size() + 96);
     out.line = "\xFE " + out.shown + " : ";
     file_status status;
+    errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
     if (!opened) {
+        out.out_of_files = !file.is_open() && (errno == EMFILE || errno == ENFILE);
+        if (out.out_of_files)
+            out.path = path;
         out.line += cannot_open_line(out.shown);
         return out;
     }
@@ -86,7 +95,9 @@ edit_outcome plan_one(const std::string& path, const std::string& found, const o
 }
 
 // Make the planned edit, in the order of the matches: one write for every
-// byte that changes, the time restored on the open file.
+// byte that changes, the time restored on the open file. These and the
+// line are all that is made one demo after another; the file is closed
+// afterwards, beside the work on later demos.
 void make_edit(edit_outcome& e)
 {
     if (!e.file.is_open())
@@ -103,7 +114,6 @@ void make_edit(edit_outcome& e)
         timed = e.file.set_times(e.mtime, e.mtime);
         time_error = errno;
     }
-    written = e.file.close() && written;
     e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!timed) {
         e.error_text = time_failed;
@@ -158,20 +168,30 @@ edit_plan ver_viewer(const demo& d, const options& o)
 namespace {
 
 // The files opened so far, by identity, with the name each was first
-// shown by: a file that a link or another name leads to is edited once.
+// found by: a file that a link or another name leads to is edited once.
 class opened_files {
 public:
-    // The name shown for the file's first match, or nothing when this is it.
+    explicit opened_files(std::size_t count) { first_.reserve(count); }
+
+    // The name that the file's first match was found by, or nothing when
+    // this is it.
     const std::string* earlier(const edit_outcome& e)
     {
         if (!e.id.known())
             return nullptr;
-        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.shown);
-        return seen.second ? nullptr : &seen.first->second;
+        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.found);
+        return seen.second ? nullptr : seen.first->second;
     }
 
 private:
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> first_;
+    using key = std::pair<std::uint64_t, std::uint64_t>;
+    struct key_hash {
+        std::size_t operator()(const key& k) const
+        {
+            return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15u ^ k.second);
+        }
+    };
+    std::unordered_map<key, const std::string*, key_hash> first_;
 };
 
 }  // namespace
@@ -181,15 +201,20 @@ job_result wild_change(const options& o)
     const outcome<found_files> found = find_matches(o.file, exit_code::failed);
     if (!found)
         return found.error();
-    opened_files opened;
+    opened_files opened(found->names.size());
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
         *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
         [&](edit_outcome&& done) {
+            // The files held open are few, well under the limit; should
+            // there be none to be had even so (descriptors the program was
+            // started with), the open is tried again here, in turn.
+            if (done.out_of_files)
+                done = plan_one(done.path, *done.found, o);
             if (const std::string* first = opened.earlier(done))
-                done = same_file(done.shown, *first);
+                done = same_file(done.shown, all_lower(*first));
             // Each line is written out before the next demo is edited:
             // the edit stops after the demo whose line cannot be written,
             // none after it changed.

@@ -1131,3 +1131,43 @@ TEST_F(write_rules, SignalDuringTheEditWaitsForTheTimeRestore)
         }
     }
 }
+
+// Under a small limit of open files (ulimit -n 64) the edit and the
+// listing of 500 demos take every one: the edit holds few files open at
+// once, and none is skipped for want of a descriptor.
+TEST_F(write_rules, FewDescriptorsSkipNoDemo)
+{
+    if (on_windows())
+        GTEST_SKIP() << "a POSIX limit of descriptors; Windows handles have none that a program meets, and wine "
+                        "itself needs more than 64";
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; i++) {
+        names.push_back("d" + std::to_string(1000 + i) + ".lmp");
+        put(names.back(), view_before, demo_time(i));
+    }
+    run_options how;
+    how.open_files = 64;
+    run_result r = tavorin({"-viewer", "*.lmp"}, how);
+    EXPECT_EQ(r.code, 0) << ran(r).substr(0, 400);
+    std::string lines;
+    for (const std::string& name : names)
+        lines += edit_line(name, to_indigo);
+    EXPECT_EQ(r.out, lines + summary(500, 0));
+    EXPECT_EQ(r.err, "");
+    std::size_t edited = 0;
+    for (int i = 0; i < 500; i++) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        edited += read_file(path(name)) == view_after && get_mtime(path(name)) == demo_time(i);
+    }
+    EXPECT_EQ(edited, 500u) << "demos edited with their times kept";
+
+    r = tavorin({"*.lmp"}, how);
+    EXPECT_EQ(r.code, 0) << ran(r).substr(0, 400);
+    std::size_t listed = 0;
+    for (std::size_t at = r.out.find("LMP file      : "); at != std::string::npos;
+         at = r.out.find("LMP file      : ", at + 1))
+        listed++;
+    EXPECT_EQ(listed, 500u);
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}

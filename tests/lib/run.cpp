@@ -155,6 +155,8 @@ bool set_limit(int resource, long long value)
     }
     if (how.address_space >= 0 && !set_limit(RLIMIT_AS, how.address_space))
         _exit(126);
+    if (how.open_files >= 0 && !set_limit(RLIMIT_NOFILE, how.open_files))
+        _exit(126);
     for (const int sig : how.ignored)
         signal(sig, SIG_IGN);
     if (how.uid >= 0) {

@@ -26,6 +26,7 @@ struct run_options {
     long long fsize_limit = -1;          // RLIMIT_FSIZE in bytes; SIGXFSZ then ignored...
     bool sigxfsz_default = false;        // ...unless this keeps it at its default
     long long address_space = -1;        // RLIMIT_AS in bytes
+    long long open_files = -1;           // RLIMIT_NOFILE, as `ulimit -n` sets it
     std::vector<int> closed;             // of 0, 1, 2: closed when the program starts
     std::string stdout_path;             // standard output written to this file instead
     bool stdout_reader_closed = false;   // standard output a pipe whose reader has closed

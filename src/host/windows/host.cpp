@@ -61,6 +61,8 @@ int errno_of(DWORD error)
         return ENAMETOOLONG;
     case ERROR_INVALID_HANDLE:
         return EBADF;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
@@ -347,6 +349,14 @@ host_signal_hold::~host_signal_hold()
     InterlockedDecrement(&holds);
 }
 
+// The console's events come on a thread of their own anyway.
+host_thread_start::host_thread_start()
+{
+    (void)before_;
+}
+
+host_thread_start::~host_thread_start() = default;
+
 void host_start()
 {
     // A closed standard stream is opened on the null device; standard
@@ -364,6 +374,18 @@ void host_start()
     if (!_isatty(_fileno(stdout)))
         std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     SetConsoleCtrlHandler(end_by_console, TRUE);
+}
+
+// The program's files are system handles, of which a process may have
+// millions; the C runtime's own limit does not apply to them.
+std::size_t host_open_file_limit()
+{
+    return 1 << 24;
+}
+
+// The handle table grows as it needs to, at no great cost.
+void host_make_room_for_files(std::size_t)
+{
 }
 
 // Windows 10 and later take longer names where the system allows them and
