@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -38,18 +39,58 @@ struct edit_outcome {
 
     host_file file;
     const std::string* found = nullptr;  // the name it was found by
+    std::size_t index = 0;               // and its place among the matches
     std::string shown;
     edit_plan plan;
     file_time mtime;
     file_id id;  // the file opened, to edit each file once
 };
 
+// A file's identity as a key of a hash table.
+using file_key = std::pair<std::uint64_t, std::uint64_t>;
+struct file_key_hash {
+    std::size_t operator()(const file_key& k) const
+    {
+        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15u ^ k.second);
+    }
+};
+
+// The files the plans have opened, by identity, with the first match in
+// order that opened each: a file that a later match leads to is not read
+// again. Shared by the plans that run side by side.
+class files_opened {
+public:
+    explicit files_opened(std::size_t count) { first_.reserve(count); }
+
+    // Whether a match before this one opened the file.
+    bool by_earlier(const file_id& id, std::size_t index)
+    {
+        if (!id.known())
+            return false;
+        const std::lock_guard<std::mutex> locked(lock_);
+        const auto seen = first_.emplace(std::make_pair(id.device, id.number), index);
+        if (seen.second || seen.first->second == index)
+            return false;
+        if (seen.first->second < index)
+            return true;
+        seen.first->second = index;  // a later match got there first
+        return false;
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<file_key, std::size_t, file_key_hash> first_;
+};
+
 // Read and plan the edit of one match. It runs beside the plans of other
-// matches, so it only opens, reads and puts its line together.
-edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
+// matches, so it only opens, reads and puts its line together; a file that
+// an earlier match opened is known by its identity, and not read.
+edit_outcome plan_one(const std::string& path, const std::string& found, std::size_t index, files_opened& files,
+                      const options& o)
 {
     edit_outcome out;
     out.found = &found;
+    out.index = index;
     out.shown = all_lower(found);
     out.line.reserve(out.shown.size() + 96);
     out.line = "\xFE " + out.shown + " : ";
@@ -66,6 +107,8 @@ edit_outcome plan_one(const std::string& path, const std::string& found, const o
         return out;
     }
     out.id = status.id;
+    if (files.by_earlier(out.id, index))
+        return out;  // its line says so, in turn
     const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
     if (!loaded) {
         out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
@@ -184,14 +227,7 @@ public:
     }
 
 private:
-    using key = std::pair<std::uint64_t, std::uint64_t>;
-    struct key_hash {
-        std::size_t operator()(const key& k) const
-        {
-            return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15u ^ k.second);
-        }
-    };
-    std::unordered_map<key, const std::string*, key_hash> first_;
+    std::unordered_map<file_key, const std::string*, file_key_hash> first_;
 };
 
 }  // namespace
@@ -202,17 +238,18 @@ job_result wild_change(const options& o)
     if (!found)
         return found.error();
     opened_files opened(found->names.size());
+    files_opened files(found->names.size());
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
+        *found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
         [&](edit_outcome&& done) {
             // The files held open are few, well under the limit; should
             // there be none to be had even so (descriptors the program was
             // started with), the open is tried again here, in turn.
             if (done.out_of_files)
-                done = plan_one(done.path, *done.found, o);
+                done = plan_one(done.path, *done.found, done.index, files, o);
             if (const std::string* first = opened.earlier(done))
                 done = same_file(done.shown, all_lower(*first));
             // Each line is written out before the next demo is edited:

@@ -571,6 +571,35 @@ TEST_F(write_rules, WhoMayReplaceOut)
     }
 }
 
+// An Out that a write bit of its group or of others does not make this
+// user's to write (its owner's bits say read only) is refused, though the
+// folder would let it be replaced. As root, the program runs as the
+// owner, nobody.
+TEST_F(write_rules, OutTheOwnerMayNotWriteIsRefused)
+{
+    const bool as_root = geteuid() == 0;
+    if (as_root && on_windows())
+        GTEST_SKIP() << "wine lets root write any file";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    if (as_root && !runs_as(nobody))
+        GTEST_SKIP() << "the user nobody cannot run the program from the test's folder";
+    put("in.lmp", chop_in, in_time);
+    put("out.lmp", older, older_time);
+    if (as_root) {
+        ASSERT_EQ(chown(path("out.lmp").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(chmod(path("out.lmp").c_str(), 0464), 0);
+    run_options how;
+    how.uid = as_root ? nobody : -1;
+    run_result r = tavorin({"-chop", "1", "in.lmp", "out.lmp"}, how);
+    EXPECT_EQ(r.code, 3) << ran(r);
+    EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
+    EXPECT_EQ(r.err, "");
+    chmod(path("out.lmp").c_str(), 0644);
+    expect_file("out.lmp", older, older_time);
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+}
+
 // A console that cannot be written stops every job at its first line: the
 // temporary goes, Out and In stay as they were.
 TEST_F(write_rules, FailingConsoleStopsTheJob)
@@ -858,7 +887,9 @@ TEST_F(write_rules, InChangedDuringTheJob)
 
 // The edit changes each file once: a match that leads to a file an earlier
 // match opened, by a symbolic or a hard link, gets "Same file as" with the
-// earlier match's name as shown, and counts as skipped.
+// earlier match's name as shown, and counts as skipped. The file is read
+// once too: its access time is the one its edit gave it. (A POSIX read by
+// the file's owner is no access; a Windows read is one.)
 TEST_F(write_rules, OneEditPerFile)
 {
     struct link_case {
@@ -905,8 +936,11 @@ TEST_F(write_rules, OneEditPerFile)
         EXPECT_EQ(r.code, 0) << ran(r);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
-        for (std::size_t i = 0; i < c.files.size(); i++)
+        for (std::size_t i = 0; i < c.files.size(); i++) {
+            EXPECT_EQ(get_atime(path(c.files[i])), demo_time(static_cast<int>(i)))
+                << c.files[i] << " was read again after its edit";
             expect_file(c.files[i], view_after, demo_time(static_cast<int>(i)));
+        }
         for (const auto& l : c.symlinks) {
             struct stat st;
             ASSERT_EQ(lstat(path(l.first).c_str(), &st), 0);

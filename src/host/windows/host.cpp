@@ -499,7 +499,16 @@ path_info host_path_info(const std::string& path)
     } else {
         info.kind = path_kind::regular;
         info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-        info.writable = !info.read_only;
+        // The folder may let the file be replaced where the file itself
+        // may not be written: ask for write access, neither emptying nor
+        // changing it.
+        if (!info.read_only) {
+            const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+            info.writable = h != INVALID_HANDLE_VALUE;
+            if (info.writable)
+                CloseHandle(h);
+        }
     }
     return info;
 }
