@@ -286,6 +286,26 @@ TEST_F(jobs, WaitOnHeaderOnlyDemo)
     check_cases(cases);
 }
 
+// A demo without an end marker: its last byte is a tic's, and stays. -wait
+// completes the last tic from the bytes copied, so Out is whole tics, the
+// idle tics and the end marker (ten tics that list as 9.75 become 12).
+TEST_F(jobs, WaitOnDemoWithoutEndMarker)
+{
+    const std::string in = "in.lmp", out = "out.lmp";
+    const std::string ten = head + tics(10, 4, 5);
+    const std::string partial = head + tics(9, 4, 5) + "\x11\x22\x33";
+    ASSERT_NE(ten.back(), '\x80');
+    ASSERT_NE(partial.back(), '\x80');
+    std::vector<written_case> cases = {
+        {"-wait 2 on ten whole tics", ten, {"-wait", "2", in, out}, progress(in, out, "adding 00:00:01") + done,
+         ten + zeros(8) + end_marker},
+        {"-wait 2 on nine tics and three bytes", partial, {"-wait", "2", in, out},
+         progress(in, out, "adding 00:00:01") + done, partial + zeros(1) + zeros(4) + end_marker},
+    };
+    check_cases(cases);
+    ASSERT_EQ(ten.size() + 8 + 1, 62u);
+}
+
 // The checks of the tic arguments, in their order, with %.2f bounds.
 TEST_F(jobs, RefusedTicArguments)
 {
@@ -379,6 +399,7 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         int header_size;
         int tic_bytes;
         bool heretic;
+        bool marker = true;  // In's last byte is its end marker
     };
     const std::vector<wait_case> cases = {
         {"100 whole tics", whole100, 13, 4, false},
@@ -386,6 +407,7 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         {"header only", head, 13, 4, false},
         {"four Heretic players, header only", bytes_of(four_players()), 13, 24, true},
         {"7-byte header, 10 tics", demo(header7{}, 10), 7, 4, false},
+        {"ten tics without an end marker", head + tics(10, 4, 5), 13, 4, false, false},
     };
     for (const wait_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,11 +415,12 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         // partial last tic is completed by the first idle tic), n idle tics
         // and the end marker:
         //   size(n) = header_size + whole * tic_bytes + n * tic_bytes + 1,
-        //   whole   = max(0, (filesize - header_size - 1) div tic_bytes).
-        // Every count in (n - 1, n] writes n idle tics, so the largest count
-        // allowed is the largest whole n with size(n) <= 2,147,483,647:
+        //   whole   = max(0, (filesize - header_size - marker) div tic_bytes),
+        // marker 1 when In's last byte is its end marker, else 0. Every count
+        // in (n - 1, n] writes n idle tics, so the largest count allowed is
+        // the largest whole n with size(n) <= 2,147,483,647:
         //   n = (2147483647 - header_size - 1 - whole * tic_bytes) div tic_bytes.
-        const long long data = static_cast<long long>(c.in.size()) - c.header_size - 1;
+        const long long data = static_cast<long long>(c.in.size()) - c.header_size - (c.marker ? 1 : 0);
         const long long whole = data > 0 ? data / c.tic_bytes : 0;
         const long long n = (2147483647LL - c.header_size - 1 - whole * c.tic_bytes) / c.tic_bytes;
         const std::string message = "Tics cannot be greater than " + std::to_string(n) + ".00.\n";

@@ -170,11 +170,17 @@ bool set_limit(int resource, long long value)
     }
     if (how.address_space >= 0 && !set_limit(RLIMIT_AS, how.address_space))
         _exit(126);
+    if (how.open_files >= 0 && !set_limit(RLIMIT_NOFILE, how.open_files))
+        _exit(126);
     for (const int sig : how.ignored)
         signal(sig, SIG_IGN);
     if (how.uid >= 0) {
         const auto id = static_cast<uid_t>(how.uid);
-        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
+        gid_t groups[16];
+        const std::size_t count = std::min<std::size_t>(how.groups.size(), 16);
+        for (std::size_t k = 0; k < count; k++)
+            groups[k] = static_cast<gid_t>(how.groups[k]);
+        if (setgroups(count, groups) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
             _exit(126);
     }
     for (const int fd : how.closed)
