@@ -75,7 +75,6 @@ const char* const help_text =
     "-convert, or an edit with a word that matches nothing.\n"
     "More in README.md and in man tavorin.\n";
 
-// The parse: the arguments, where it stands, and what it found so far.
 struct walk;
 
 // A setting counts for some jobs: one bit per job.
@@ -105,6 +104,7 @@ struct option_row {
     file_form form;       // a file-to-file job
 };
 
+// The parse: the arguments, where it stands, and what it found so far.
 struct walk {
     int argc;
     const char* const* argv;

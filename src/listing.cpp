@@ -86,7 +86,7 @@ job_result listing(const options& o)
     // A blank line between the reports; none before the first, and none
     // between JSON objects. The listing stops at the first write to
     // standard output that fails.
-    const named_files found = find_matches(o);
+    const word_matches found = find_matches(o);
     bool first = true;
     int console_error = 0;
     listed_files seen;

@@ -39,9 +39,9 @@ bool is_folder(const std::string& name)
 }
 
 // The files one word leads to, in byte order; none when it matches nothing.
-std::vector<named_file> files_of(const file_word& word, bool recursive)
+std::vector<word_match> files_of(const file_word& word, bool recursive)
 {
-    std::vector<named_file> files;
+    std::vector<word_match> files;
     const found_files found = host_find_files(word.name);
     for (const std::string& name : found.names)
         files.push_back({found.dir + name, name, std::string()});
@@ -57,11 +57,11 @@ std::vector<named_file> files_of(const file_word& word, bool recursive)
 
 }  // namespace
 
-named_files find_matches(const options& o)
+word_matches find_matches(const options& o)
 {
-    named_files all;
+    word_matches all;
     for (const file_word& word : o.words) {
-        std::vector<named_file> files = files_of(word, o.recursive);
+        std::vector<word_match> files = files_of(word, o.recursive);
         if (files.empty()) {
             // A folder goes by its name; a file or pattern by its name with
             // the extension.
@@ -69,7 +69,7 @@ named_files find_matches(const options& o)
             all.missing++;
             continue;
         }
-        for (named_file& f : files)
+        for (word_match& f : files)
             all.entries.push_back(std::move(f));
     }
     return all;

@@ -12,14 +12,14 @@
 #include "cmdline.h"
 
 // A file a word leads to, or a word that leads to none.
-struct named_file {
+struct word_match {
     std::string path;     // the file is opened by this
     std::string name;     // and found by this: its name in its folder, or its path below a folder word
     std::string missing;  // not empty: the word matched nothing, and this is the name it goes by
 };
 
-struct named_files {
-    std::vector<named_file> entries;
+struct word_matches {
+    std::vector<word_match> entries;
     std::size_t missing = 0;  // the words that matched nothing
     bool found_any() const { return entries.size() > missing; }
 };
@@ -28,7 +28,7 @@ struct named_files {
 // name, that file; a folder (when no file of the word with its extension
 // is there), its demos, with -r those of its sub-folders too. A file
 // reached twice is here twice: the jobs know it by the file they open.
-named_files find_matches(const options& o);
+word_matches find_matches(const options& o);
 
 // "File not found" for a word that matched nothing.
 std::string not_found_line(const std::string& name);
@@ -38,19 +38,19 @@ std::string not_found_line(const std::string& name);
 // place for a word that matched nothing, on the taking thread, until it
 // returns false.
 template <class Result, class Make, class Take, class Missing>
-void for_each_match(const named_files& files, Make make, Take take, Missing missing)
+void for_each_match(const word_matches& files, Make make, Take take, Missing missing)
 {
     std::size_t next = 0;
     in_order<std::optional<Result>>(
         files.entries.size(),
         [&](std::size_t i) -> std::optional<Result> {
-            const named_file& f = files.entries[i];
+            const word_match& f = files.entries[i];
             if (!f.missing.empty())
                 return std::nullopt;
             return make(match{i, f.path, f.name});
         },
         [&](std::optional<Result>&& result) {
-            const named_file& f = files.entries[next++];
+            const word_match& f = files.entries[next++];
             if (!result)
                 return static_cast<bool>(missing(f.missing));
             return hand_on(take, std::move(*result));

@@ -244,10 +244,10 @@ private:
 
 job_result wild_change(const options& o)
 {
-    const named_files found = find_matches(o);
+    const word_matches found = find_matches(o);
     if (!found.found_any()) {
         std::string lines;
-        for (const named_file& f : found.entries)
+        for (const word_match& f : found.entries)
             lines += not_found_line(f.missing);
         return refusal(exit_code::failed, lines);
     }

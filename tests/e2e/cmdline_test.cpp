@@ -144,17 +144,20 @@ TEST_F(cmdline, unrecognised_options_are_refused_as_typed)
     std::vector<cli_case> cases;
     std::vector<const char*> invalid = {"-x", "-", "-ver1.9", "-bogus"};
     if (!host_has_slash_paths())
-        invalid.insert(invalid.end(), {"/", "/H", "/-h", "/x"});
+        invalid.insert(invalid.end(), {"/", "/x"});
     for (const char* opt : invalid)
         cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1, help_pointer});
     cases.push_back({{"a", "-bogus"}, "Invalid parameter - \"-bogus\"\n", 1, help_pointer});
     cases.push_back({{"-bogus", "-h"}, "Invalid parameter - \"-bogus\"\n", 1, help_pointer});
     cases.push_back({{"-heretic", "-ver", "1.5", "-x", "a"}, "Invalid parameter - \"-x\"\n", 1, help_pointer});
     // Close to an option: it is named.
-    for (const auto& [opt, near] : std::vector<std::pair<const char*, const char*>>{
+    std::vector<std::pair<const char*, const char*>> near_ones({
              {"-HELP", "-help"}, {"--HELP", "--help"}, {"--versio", "--version"}, {"-version", "--version"},
              {"-Heretic", "-heretic"}, {"-hel", "-help"}, {"-helpx", "-help"}, {"-VIEWER", "-viewer"},
-             {"-chop=1", "-chop"}, {"-json", "--json"}, {"-recursive", "--recursive"}})
+             {"-chop=1", "-chop"}, {"-json", "--json"}, {"-recursive", "--recursive"}});
+    if (!host_has_slash_paths())
+        near_ones.insert(near_ones.end(), {{"/H", "/h"}, {"/-h", "/h"}, {"/Viewer", "/viewer"}});
+    for (const auto& [opt, near] : near_ones)
         cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1,
                          std::string("did you mean ") + near + "?\n" + help_pointer});
     cases.push_back({{"--"}, no_file, 1});

@@ -100,12 +100,13 @@ TEST_F(readme, every_example_runs_as_written_in_a_copy_of_the_examples)
         SCOPED_TRACE("README.md line " + std::to_string(ex.line) + ": " + ex.text);
         const std::string folder = path("copy" + std::to_string(++n));
         copy_examples(folder);
-        // The copy is also the home folder: ~/demos is a second copy in it.
+        // The copy, where the example runs, is also the home folder:
+        // ~/demos is ./demos, a second copy in it.
         std::vector<std::string> args = ex.args;
         for (std::string& word : args) {
             if (word.rfind("~/", 0) == 0) {
-                word = folder + word.substr(1);
-                copy_examples(word);
+                word = "." + word.substr(1);
+                copy_examples(folder + "/" + word);
             }
         }
         const run_result r = run(args, folder);

@@ -92,13 +92,15 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid
 }
 
 // This program's environment without the locale's names, then extra.
+// Wine keeps them: it reads file names in the locale's character set, and
+// the Windows build takes nothing else from them.
 std::vector<std::string> child_environment(const std::vector<std::string>& extra)
 {
     std::vector<std::string> words;
     for (char** e = environ; *e != nullptr; e++) {
         const std::string word = *e;
         const std::string name = word.substr(0, word.find('='));
-        if (name != "LC_ALL" && name != "LC_CTYPE" && name != "LANG")
+        if (on_windows() || (name != "LC_ALL" && name != "LC_CTYPE" && name != "LANG"))
             words.push_back(word);
     }
     words.insert(words.end(), extra.begin(), extra.end());

@@ -40,7 +40,8 @@ struct run_options {
     double timeout = 0;                  // seconds; then the program is killed (timed_out)
     // "NAME=value" set in the program's environment. LC_ALL, LC_CTYPE and
     // LANG are removed from it unless set here, so that every run writes
-    // the console bytes of no particular locale.
+    // the console bytes of no particular locale (through wine they stay:
+    // wine reads names by them).
     std::vector<std::string> env;
     // Called in the test while the program runs (before its output is
     // read), with the program's process id.
