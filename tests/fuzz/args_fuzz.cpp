@@ -353,9 +353,12 @@ bool is_temporary(const std::string& path)
     return name.find_first_not_of("0123456789abcdef", n - 8) == std::string::npos;
 }
 
-void check_files(const snapshot& before, const snapshot& after, const std::vector<std::string>& args, int code)
+// edit: the job was an in-place edit, which edits the demos its other
+// words match even when one of them matches nothing (exit code 3).
+void check_files(const snapshot& before, const snapshot& after, const std::vector<std::string>& args, int code,
+                 bool edit)
 {
-    if (code != 0)
+    if (code != 0 && !edit)
         FUZZ_CHECK(before == after);
     const std::set<std::string> named = named_files(args);
     for (const auto& [name, e] : after) {
@@ -444,6 +447,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(code >= 0 && code <= 3);
     if (is_file_job(asked.what) && asked.out == "ro.lmp")
         FUZZ_CHECK(code == 2 || code == 3);  // a read-only Out is refused
-    check_files(before, take_snapshot(), std::vector<std::string>(args.begin() + 1, args.end()), code);
+    check_files(before, take_snapshot(), std::vector<std::string>(args.begin() + 1, args.end()), code,
+                parsed && asked.what == job::edit);
     return 0;
 }
