@@ -9,14 +9,11 @@
 
 #include "batch.h"
 #include "console.h"
+#include "matches.h"
 #include "names.h"
 #include "numbers.h"
 
 namespace {
-
-// The code page 437 bytes of the edit line.
-const char guillemet[] = " \xAF ";   // between an old and a new value
-const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
 
 void set(edit_plan& plan, const header_layout& layout, field f, int value)
 {
@@ -36,6 +33,7 @@ struct edit_outcome {
     std::string path;           // by this path
     const char* error_text = nullptr;
     int error = 0;
+    std::string reason;  // why the file could not be opened, for standard error
 
     host_file file;
     const std::string* found = nullptr;  // the name it was found by
@@ -91,9 +89,9 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
     edit_outcome out;
     out.found = &found;
     out.index = index;
-    out.shown = all_lower(found);
+    out.shown = printable(all_lower(found));
     out.line.reserve(out.shown.size() + 96);
-    out.line = "\xFE " + out.shown + " : ";
+    out.line = o.marks->square + (" " + out.shown) + " : ";
     file_status status;
     errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
@@ -104,6 +102,7 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
         if (out.out_of_files)
             out.path = path;
         out.line += cannot_open_line(out.shown);
+        out.reason = reason_line(path, file.is_open() ? EACCES : errno);
         return out;
     }
     out.id = status.id;
@@ -111,18 +110,21 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
         out.file = std::move(file);  // its line says so, in turn
         return out;
     }
-    const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
+    const outcome<demo> loaded = load_demo(file, status, printable(found), o.game, load_scope::header);
     if (!loaded) {
-        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
+        const bool rejected = loaded.error().code == exit_code::rejected;
+        out.line += rejected ? loaded.error().message : cannot_open_line(out.shown);
+        if (!rejected)
+            out.reason = reason_line(path, loaded.error().error);
         return out;
     }
     const demo& d = *loaded;
-    if (d.layout.is_old()) {
+    if (d.layout.version.converts) {
         out.line += "Old LMP format, use /convert.\n";
         return out;
     }
     // Another byte 0 would make it a demo of another engine.
-    if (o.version != 0 && !d.layout.version_editable) {
+    if (o.version != 0 && !d.layout.version.editable) {
         out.line += "Cannot change the version of a " + version_text(d.layout, d.field(field::version)) + " demo.\n";
         return out;
     }
@@ -151,16 +153,21 @@ void make_edit(edit_outcome& e)
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
     bool written = false;
     bool timed = false;
+    int write_error = 0;
     int time_error = 0;
     {
         // An edited demo always keeps its time: a signal waits for it.
         const host_signal_hold held;
         written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+        write_error = errno;
         timed = e.file.set_times(e.mtime, e.mtime);
         time_error = errno;
     }
     e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
-    if (!timed) {
+    if (!written) {
+        e.error_text = write_failed;
+        e.error = write_error;
+    } else if (!timed) {
         e.error_text = time_failed;
         e.error = time_error;
     }
@@ -168,10 +175,10 @@ void make_edit(edit_outcome& e)
 }
 
 // The line of a match that leads to a file an earlier match opened.
-edit_outcome same_file(const std::string& shown, const std::string& earlier)
+edit_outcome same_file(const line_marks& marks, const std::string& shown, const std::string& earlier)
 {
     edit_outcome out;
-    out.line = "\xFE " + shown + " : Same file as \"" + earlier + "\".\n";
+    out.line = marks.square + (" " + shown) + " : Same file as \"" + earlier + "\".\n";
     return out;
 }
 
@@ -183,12 +190,15 @@ edit_plan ver_viewer(const demo& d, const options& o)
     plan.bytes = d.header;
     const header_layout& layout = d.layout;
     const int r = d.field(field::viewer);
-    const int old_digit = d.field(field::version) - 100;
+    const int old_byte = d.field(field::version);
+    const int old_digit = version_digit_of(layout, old_byte);
+    const std::string guillemet = std::string(" ") + o.marks->guillemet + " ";
+    const std::string bar = std::string(" ") + o.marks->bar + " ";
 
     if (o.version != 0 && o.version != old_digit) {
-        const int digit = version_digit(o.version);
-        plan.text += version_text(layout, old_digit + 100) + guillemet + version_text(layout, digit + 100);
-        set(plan, layout, field::version, digit + 100);
+        const int digit = version_byte_of(layout, version_digit(o.version));
+        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, digit);
+        set(plan, layout, field::version, digit);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)
@@ -201,7 +211,7 @@ edit_plan ver_viewer(const demo& d, const options& o)
             plan.text += "Viewpoint not active - " + std::to_string(t + 1) + " ";
             return plan;
         } else {
-            plan.text += std::string(player_name(r)) + guillemet + player_name(t);
+            plan.text += std::string(player_name(layout, r)) + guillemet + player_name(layout, t);
             set(plan, layout, field::viewer, t);
         }
     }
@@ -230,7 +240,8 @@ public:
     {
         if (!e.id.known())
             return nullptr;
-        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), first_match{e.found, false, file_time{}});
+        const auto seen =
+            first_.emplace(std::make_pair(e.id.device, e.id.number), first_match{e.found, false, file_time{}});
         last_ = &seen.first->second;
         return seen.second ? nullptr : last_;
     }
@@ -263,16 +274,20 @@ void keep_time(edit_outcome& e, const opened_files::first_match& first)
 
 job_result wild_change(const options& o)
 {
-    const outcome<found_files> found = find_matches(o.file, exit_code::failed);
-    if (!found)
-        return found.error();
-    opened_files opened(found->names.size());
-    files_opened files(found->names.size());
+    const word_matches found = find_matches(o);
+    if (!found.found_any()) {
+        std::string lines;
+        for (const word_match& f : found.entries)
+            lines += not_found_line(f.missing);
+        return refusal(exit_code::failed, lines);
+    }
+    opened_files opened(found.entries.size());
+    files_opened files(found.entries.size());
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
+        found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
         [&](edit_outcome&& done) {
             // The files held open are few, well under the limit; should
             // there be none to be had even so (descriptors the program was
@@ -284,7 +299,7 @@ job_result wild_change(const options& o)
             // none after it changed.
             if (const opened_files::first_match* first = opened.earlier(done)) {
                 keep_time(done, *first);
-                done = same_file(done.shown, all_lower(*first->found));
+                done = same_file(*o.marks, done.shown, printable(all_lower(*first->found)));
             } else {
                 make_edit(done);
                 if (done.processed && done.plan.changed)
@@ -293,9 +308,17 @@ job_result wild_change(const options& o)
             const bool written = say(done.line);
             if (!written)
                 console_error = errno;
+            if (written && !done.reason.empty())
+                report_lines(done.reason);
             if (done.error_text != nullptr)
                 report_error(done.error_text, done.error);
             (done.processed ? processed : skipped)++;
+            return written;
+        },
+        [&](const std::string& name) {
+            const bool written = say(not_found_line(name));
+            if (!written)
+                console_error = errno;
             return written;
         });
     if (console_error != 0)
@@ -304,5 +327,8 @@ job_result wild_change(const options& o)
     std::snprintf(summary, sizeof summary, "     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
     if (!put(summary))
         return system_failure(stdout_failed, errno);
+    // A word that matched nothing fails the edit of the others.
+    if (found.missing > 0)
+        return refusal(exit_code::failed, std::string());
     return std::nullopt;
 }

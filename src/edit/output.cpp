@@ -33,8 +33,10 @@ bool demo_out::open(const std::string& name)
 {
     name_ = name;
     const path_info info = host_path_info(name);
-    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && !info.writable))
+    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && !info.writable)) {
+        errno = info.kind == path_kind::directory ? EISDIR : EACCES;
         return false;
+    }
     if (info.kind == path_kind::other) {
         // A FIFO or a device: written as the job goes.
         file_ = host_open_write(name);

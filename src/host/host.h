@@ -144,6 +144,30 @@ found_files host_find_files(const std::string& pattern);
 // The folder part of a path, as host_find_files splits it.
 std::string host_dir_part(const std::string& path);
 
+// A name in a folder: the folder, a separator unless it ends in one, the
+// name.
+std::string host_join(const std::string& dir, const std::string& name);
+
+// One entry of a folder: a regular file (a link to one counts), or a
+// folder (a link to one does not: it is never gone through).
+struct folder_entry {
+    std::string name;
+    bool folder = false;
+};
+// The regular files and folders in a folder, hidden ones too, without "."
+// and "..", in the order the system gives; false (errno set) when it
+// cannot be read.
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries);
+
+// True where a word beginning with '/' may be a path (POSIX); where it is
+// not (Windows), every such word is an option.
+bool host_slash_starts_paths();
+
+// True when the console takes UTF-8 text. POSIX: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty names UTF-8, in any
+// spelling. Windows: never. Read once, at start-up.
+bool host_console_utf8();
+
 // Open an existing file for reading, never blocking on a FIFO; the caller
 // checks status().regular. An invalid handle (errno set) on failure.
 host_file host_open_read(const std::string& path);

@@ -228,19 +228,19 @@ TEST_F(jobs, EdgeCases)
         {"-heretic before the option: 6 bytes a tic", heretic10, {"-heretic", "-chop", "2", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done,
          head + tic_range(heretic10, 13, 6, 1, 8) + end_marker},
-        // Read as 15 tics of 4 bytes, so 13 of them (52 bytes) stay.
-        {"-heretic after the job's arguments has no effect", heretic10, {"-chop", "2", in, out, "-heretic"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + heretic10.substr(13, 52) + end_marker},
         {"-heretic wait on a two-player demo", two_heretic, {"-heretic", "-wait", "1", in, out},
          progress(in, out, "adding 00:00:01") + done, body(two_heretic) + zeros(12) + end_marker},
-        {"-ver and -viewer before the job change nothing", ten,
-         {"-ver", "1.4", "-viewer", "-chop", "2", in, out},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
-        {"arguments after the job's own are never read", ten,
-         {"-chop", "2", in, out, "junk", "-nonsense", "-help"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
     };
     check_cases(cases);
+    // Changed on purpose: a -heretic after the job's words, -ver or -viewer
+    // before a job that does not use them, and any word after the job's
+    // own are refused instead of ignored, with exit code 1 and nothing
+    // opened.
+    expect_refused(heretic10, {"-chop", "2", in, out, "-heretic"}, "Unexpected argument - \"-heretic\"\n", 1);
+    expect_refused(ten, {"-ver", "1.4", "-viewer", "-chop", "2", in, out}, "-ver cannot be used with -chop.\n", 1);
+    expect_refused(ten, {"-viewer", "-chop", "2", in, out}, "-viewer cannot be used with -chop.\n", 1);
+    expect_refused(ten, {"-chop", "2", in, out, "junk", "-nonsense", "-help"}, "Unexpected argument - \"junk\"\n",
+                   1);
 }
 
 // Mended fault: the copy stepped back over any last byte 128, so a tic whose
@@ -313,17 +313,20 @@ TEST_F(jobs, RefusedTicArguments)
         const std::string& in;
         std::vector<std::string> tics;   // the option and its tic arguments
         const char* message;
+        int code = 3;
     };
     const std::string header_only = head;          // tick -0.25
     const std::string empty_demo = head + end_marker;  // tick 0
     const std::vector<refusal> cases = {
         {whole100, {"-cut", "0", "20"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "0.99", "20"}, "Start Tics must be greater than 0.\n"},
-        {whole100, {"-cut", "abc", "20"}, "Start Tics must be greater than 0.\n"},
+        // Changed on purpose: a word that is no number in full is refused
+        // as such, exit code 1, where it used to read as 0.
+        {whole100, {"-cut", "abc", "20"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-cut", "-1e999", "20"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "0", "0"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "5", "0"}, "End Tics must be greater than 0.\n"},
-        {whole100, {"-cut", "5", "abc"}, "End Tics must be greater than 0.\n"},
+        {whole100, {"-cut", "5", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-cut", "10", "120"}, "End Tics cannot be greater than 100.00.\n"},
         {whole100, {"-cut", "10", "100.001"}, "End Tics cannot be greater than 100.00.\n"},
         {whole100, {"-cut", "200", "120"}, "End Tics cannot be greater than 100.00.\n"},
@@ -339,7 +342,7 @@ TEST_F(jobs, RefusedTicArguments)
 
         {whole100, {"-chop", "0"}, "Tics must be greater than 0.\n"},
         {whole100, {"-chop", "-5"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "abc"}, "Tics must be greater than 0.\n"},
+        {whole100, {"-chop", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-chop", "-1e999"}, "Tics must be greater than 0.\n"},
         {whole100, {"-chop", "150"}, "Tics cannot be greater than 100.00.\n"},
         {whole100, {"-chop", "100.01"}, "Tics cannot be greater than 100.00.\n"},
@@ -352,29 +355,33 @@ TEST_F(jobs, RefusedTicArguments)
         {whole100, {"-wait", "0.999"}, "Tics must be greater than 0.\n"},
         {whole100, {"-wait", "0"}, "Tics must be greater than 0.\n"},
         {whole100, {"-wait", "-3"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-wait", "abc"}, "Tics must be greater than 0.\n"},
+        {whole100, {"-wait", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-wait", "-1e999"}, "Tics must be greater than 0.\n"},
-        // Only sign, digits, point and exponent make a number: these read as 0.
-        {whole100, {"-wait", "nan"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-wait", "inf"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "infinity"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "0x10"}, "Tics must be greater than 0.\n"},
+        // Only sign, digits, point and exponent make a number (these used to
+        // read as 0).
+        {whole100, {"-wait", "nan"}, "Invalid number - \"nan\"\n", 1},
+        {whole100, {"-wait", "inf"}, "Invalid number - \"inf\"\n", 1},
+        {whole100, {"-chop", "infinity"}, "Invalid number - \"infinity\"\n", 1},
+        {whole100, {"-chop", "0x10"}, "Invalid number - \"0x10\"\n", 1},
     };
     for (const refusal& c : cases) {
         std::vector<std::string> args = c.tics;
         args.push_back("in.lmp");
         args.push_back("out.lmp");
         SCOPED_TRACE(args[0] + " " + args[1] + (args.size() > 4 ? " " + args[2] : ""));
-        expect_refused(c.in, args, c.message);
+        expect_refused(c.in, args, c.message, c.code);
     }
 }
 
-// Arguments are read by their leading decimal number.
-TEST_F(jobs, TicArgumentsReadByLeadingNumber)
+// Arguments are decimal numbers: leading blanks, a sign, digits, a point
+// and an exponent. Changed on purpose: one with anything after its number
+// ("5abc", "5e") is refused with "Invalid number" now, in the numbers'
+// table of the command-line tests.
+TEST_F(jobs, TicArgumentsAreDecimalNumbers)
 {
     const std::string want = head + tic_range(whole100, 13, 4, 1, 95) + end_marker;
     const std::string line = progress("in.lmp", "out.lmp", "00:00:03 to 00:00:03") + done;
-    for (const char* arg : {"5abc", " 5", "+5", "5e0", ".5e1", "5.", "5e", "50e-1x"}) {
+    for (const char* arg : {" 5", "+5", "5e0", ".5e1", "5.", "50e-1"}) {
         SCOPED_TRACE(arg);
         put_in(whole100);
         expect_written(tavorin({"-chop", arg, "in.lmp", "out.lmp"}), line, want, whole100);

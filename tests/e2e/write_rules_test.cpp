@@ -340,7 +340,7 @@ protected:
             run_result r = tavorin({"-wait", "100000", "in.lmp", out}, how);
             EXPECT_EQ(r.code, 3) << ran(r).substr(0, 500);
             EXPECT_EQ(r.out, "Cannot create Out.LMP - \"" + out + "\"\n");
-            EXPECT_EQ(r.err, "");
+            expect_reason(r.err, out, "");  // the system's reason, added on purpose
             if (traced) {
                 const std::vector<std::string> opened = writes_to(read_file(log), {out, path("victim.lmp")});
                 EXPECT_TRUE(opened.empty()) << "opened for writing: " << shortened(opened.front());
@@ -550,7 +550,7 @@ TEST_F(write_rules, WhoMayReplaceOut)
         if (c.refused) {
             EXPECT_EQ(r.code, 3) << ran(r);
             EXPECT_EQ(r.out, "Cannot create Out.LMP - \"" + out + "\"\n");
-            EXPECT_EQ(r.err, "");
+            expect_reason(r.err, out, "");  // the system's reason, added on purpose
             expect_file(out, older, older_time);
             EXPECT_EQ(get_ctime(path(out)), changed) << "the earlier Out was written";
             if (traced) {
@@ -594,7 +594,7 @@ TEST_F(write_rules, OutTheOwnerMayNotWriteIsRefused)
     run_result r = tavorin({"-chop", "1", "in.lmp", "out.lmp"}, how);
     EXPECT_EQ(r.code, 3) << ran(r);
     EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
-    EXPECT_EQ(r.err, "");
+    expect_reason(r.err, "out.lmp", "");  // the system's reason, added on purpose
     chmod(path("out.lmp").c_str(), 0644);
     expect_file("out.lmp", older, older_time);
     EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));

@@ -1,5 +1,6 @@
 // Runs of the program under test (POSIX): the built one, or the command in
-// $TAVORIN_CMD (such as the Windows build through wine).
+// $TAVORIN_CMD (such as the Windows build through wine, or the aarch64
+// build through qemu-aarch64).
 #pragma once
 
 #include "lib/files.h"
@@ -37,6 +38,11 @@ struct run_options {
     std::vector<int> groups;             // and the supplementary groups it is a member of
     std::vector<std::string> prefix;     // words before the program, such as strace and its options
     double timeout = 0;                  // seconds; then the program is killed (timed_out)
+    // "NAME=value" set in the program's environment. LC_ALL, LC_CTYPE and
+    // LANG are removed from it unless set here, so that every run writes
+    // the console bytes of no particular locale (through wine they stay:
+    // wine reads names by them).
+    std::vector<std::string> env;
     // Called in the test while the program runs (before its output is
     // read), with the program's process id.
     std::function<void(int pid)> while_running;
@@ -64,6 +70,10 @@ std::vector<std::string> under_strace(const std::vector<std::string>& options);
 // True when the program under test is the Windows build ($TAVORIN_HOST is
 // "windows"), run through wine.
 bool on_windows();
+
+// True when the program under test runs through a user-mode emulator: the
+// first word of $TAVORIN_CMD is a qemu- program, such as qemu-aarch64.
+bool on_emulator();
 
 // t as the host keeps it: Windows counts file times in whole 100-nanosecond
 // ticks, so there the nanoseconds are cut to a multiple of 100.

@@ -1,8 +1,10 @@
 // The host layer on POSIX systems.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -314,6 +316,62 @@ std::string host_dir_part(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string host_join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries)
+{
+    std::unique_ptr<DIR, dir_closer> folder(opendir(dir.empty() ? "." : dir.c_str()));
+    if (!folder)
+        return false;
+    errno = 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            is_folder = fstatat(dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+        }
+        if (is_folder || is_regular_entry(folder.get(), entry))
+            entries.push_back({name, is_folder});
+        errno = 0;
+    }
+    return errno == 0;
+}
+
+bool host_slash_starts_paths()
+{
+    return true;
+}
+
+// "UTF-8", "utf8", "UTF_8": letters and digits alone, letter case aside.
+static bool names_utf8(const char* value)
+{
+    std::string plain;
+    for (const char* c = value; *c != '\0'; c++) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return plain.find("utf8") != std::string::npos;
+}
+
+bool host_console_utf8()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return names_utf8(value);
+    }
+    return false;
 }
 
 found_files host_find_files(const std::string& pattern)

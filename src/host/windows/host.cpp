@@ -471,6 +471,46 @@ found_files host_find_files(const std::string& pattern)
     return found;
 }
 
+std::string host_join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '\\' || dir.back() == '/' || dir.back() == ':')
+        return dir + name;
+    return dir + "\\" + name;
+}
+
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide_of(host_join(dir, "*")).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return fail();
+    find_closer closer{search};
+    do {
+        const std::string name = ansi_of(entry.cFileName);
+        if (name.empty() || name == "." || name == "..")
+            continue;
+        const DWORD a = entry.dwFileAttributes;
+        if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            // A junction or a link to a folder is never gone through.
+            if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                entries.push_back({name, true});
+        } else if (is_normal_file(a) && !is_device(host_join(dir, name))) {
+            entries.push_back({name, false});
+        }
+    } while (FindNextFileW(search, &entry));
+    return true;
+}
+
+bool host_slash_starts_paths()
+{
+    return false;
+}
+
+bool host_console_utf8()
+{
+    return false;
+}
+
 host_file host_open_read(const std::string& path)
 {
     return open_existing(path, GENERIC_READ);
