@@ -465,3 +465,11 @@ int version_digit(double value)
         return -1;
     return static_cast<int>(value);
 }
+
+bool is_number(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        text++;
+    const std::size_t n = number_length(text);
+    return n > 0 && text[n] == '\0';
+}

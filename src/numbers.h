@@ -29,3 +29,8 @@ double version_from_text(const char* text);
 // The version digit of a version value, truncated toward zero; -1 when the
 // value is far out of range.
 int version_digit(double value);
+
+// True when text, after leading blanks, is one decimal number in full as
+// read_real reads it: a sign, digits with an optional point, an optional
+// exponent, and nothing after them. No hexadecimal, infinity or NaN.
+bool is_number(const char* text);

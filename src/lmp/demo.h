@@ -9,7 +9,10 @@
 
 #include "failure.h"
 #include "host/host.h"
+#include "lmp/dsda_extension.h"
+#include "lmp/field_codec.h"
 #include "lmp/footer.h"
+#include "lmp/game_names.h"
 #include "lmp/layout.h"
 #include "lmp/tic_records.h"
 
@@ -24,19 +27,20 @@ struct demo {
     header_layout layout = new_layout();  // resolved for its header
     std::string header;    // its bytes as read, written back as they stand
     header_values fields;  // the same, decoded
-    std::array<bool, max_players> present{};  // who takes part
+    std::array<bool, most_players> present{};  // who takes part, of the layout's players
     int players = 0;       // how many
     std::int64_t file_size = 0;
     file_time mtime;       // stamped on every file made from this demo
     tic_records tics;
-    std::optional<footer> after;  // the footer after the end marker, if any
+    std::optional<footer> after;  // the bytes after the first end marker, if any
 
     int field(enum field f) const { return fields[f]; }
-    std::int64_t footer_bytes() const { return after ? static_cast<std::int64_t>(after->bytes.size()) : 0; }
+    std::int64_t footer_bytes() const { return after ? after->size : 0; }
 };
 
 // The first present player, and the next one after player r (wrapping
-// from Red to Green; r itself when it is the only one).
+// from the last to the first, Red to Green; r itself when it is the only
+// one).
 int first_present_player(const demo& d);
 int next_present_player(const demo& d, int r);
 

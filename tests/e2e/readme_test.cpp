@@ -47,7 +47,8 @@ std::vector<std::string> shell_words(const std::string& line)
 }
 
 // Every run of the program in README.md's code blocks: the lines of the
-// `sh` blocks that start with `tavorin`, up to a comment or a pipe, and the
+// `sh` blocks that start with `tavorin`, up to a comment or a pipe (a
+// word ~/name is name in the example's folder), and the
 // lines of the other blocks that start with a path to tavorin.exe (given
 // to the program as typed at a Windows prompt, patterns unquoted). The
 // usage text's block holds no such line.
@@ -81,8 +82,8 @@ std::vector<example> readme_examples()
     return found;
 }
 
-// The lines README.md shows as what its jq example prints: the block that
-// follows the `sh` block of the jq commands.
+// The lines README.md shows as what its jq example over '*.lmp' prints:
+// the block that follows the `sh` block of those jq commands.
 std::vector<std::string> jq_example_output()
 {
     std::ifstream in(TAVORIN_README);
@@ -91,7 +92,7 @@ std::vector<std::string> jq_example_output()
     enum { before, in_commands, between, in_output } at = before;
     while (std::getline(in, line)) {
         const bool fence = line.compare(0, 3, "```") == 0;
-        if (at == before && line.find("| jq -r 'select(.valid)") != std::string::npos)
+        if (at == before && line.rfind("tavorin --json '*.lmp' | jq -r 'select(.valid) |", 0) == 0)
             at = in_commands;
         else if (at == in_commands && fence)
             at = between;
@@ -105,16 +106,15 @@ std::vector<std::string> jq_example_output()
     return shown;
 }
 
-// A copy of the examples folder at folder.
+class readme : public temp_dir_test {};
+
 void copy_examples(const std::string& folder)
 {
-    fs::create_directory(folder);
+    fs::create_directories(folder);
     for (const fs::directory_entry& entry : fs::directory_iterator(TAVORIN_EXAMPLES_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
 }
-
-class readme : public temp_dir_test {};
 
 // What the jq example prints, worked out from the JSON of the examples: for
 // each valid demo its file, version ("1.0-1.2" for none), duration and the
@@ -151,7 +151,16 @@ TEST_F(readme, every_example_runs_as_written_in_a_copy_of_the_examples)
         SCOPED_TRACE("README.md line " + std::to_string(ex.line) + ": " + ex.text);
         const std::string folder = path("copy" + std::to_string(++n));
         copy_examples(folder);
-        const run_result r = run(ex.args, folder);
+        // The copy, where the example runs, is also the home folder:
+        // ~/demos is ./demos, a second copy in it.
+        std::vector<std::string> args = ex.args;
+        for (std::string& word : args) {
+            if (word.rfind("~/", 0) == 0) {
+                word = "." + word.substr(1);
+                copy_examples(folder + "/" + word);
+            }
+        }
+        const run_result r = run(args, folder);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out, "");

@@ -276,3 +276,13 @@ TEST(numbers, agree_with_the_native_extended_type)
     GTEST_SKIP() << "long double is not the 80-bit extended type here";
 #endif
 }
+
+// A number in full: what read_real reads, and nothing after it.
+TEST(is_number, the_whole_word_is_one_decimal_number)
+{
+    for (const char* yes : {"1", "-2", "+3.", ".5", "2.5e1", "1E-1", "007", " 1.4", "\t+1e+3", "1e400", "-0"})
+        EXPECT_TRUE(is_number(yes)) << yes;
+    for (const char* no : {"", " ", "abc", "1s", "0:01", "0x10", "inf", "nan", "-infinity", "1e", "1e+", ".", "-",
+                           "1.2.3", "1,5", "5 ", "e5", "--5", "1.4abc"})
+        EXPECT_FALSE(is_number(no)) << no;
+}
