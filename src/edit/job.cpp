@@ -4,15 +4,22 @@
 #include <cstdio>
 
 #include "console.h"
+#include "names.h"
 #include "report/report.h"
 
-job_result load_in(const std::string& name, game g, demo_in& in)
+namespace {
+
+job_result open_in(const std::string& name, game g, demo_in& in, load_scope scope)
 {
     in.name = name;
+    errno = 0;
     in.file = open_demo(name, open_mode::read, in.loaded_status);
-    if (!in.file.is_open())
-        return refusal(exit_code::failed, "Cannot open In.LMP - \"" + name + "\"\n");
-    outcome<demo> loaded = load_demo(in.file, in.loaded_status, name, g);
+    if (!in.file.is_open()) {
+        failure f = refusal(exit_code::failed, "Cannot open In.LMP - \"" + printable(name) + "\"\n");
+        f.note = reason_line(name, errno);
+        return f;
+    }
+    outcome<demo> loaded = load_demo(in.file, in.loaded_status, printable(name), g, scope);
     if (!loaded)
         return loaded.error();
     in.loaded = std::move(*loaded);
@@ -20,21 +27,19 @@ job_result load_in(const std::string& name, game g, demo_in& in)
     return std::nullopt;
 }
 
+}  // namespace
+
+job_result load_in(const std::string& name, game g, demo_in& in)
+{
+    return open_in(name, g, in, load_scope::whole);
+}
+
 job_result load_in(const std::string& name, game g, job_files& job, bool beside)
 {
-    demo_in& in = job.in;
-    in.name = name;
-    in.file = open_demo(name, open_mode::read, in.loaded_status);
-    if (!in.file.is_open())
-        return refusal(exit_code::failed, "Cannot open In.LMP - \"" + name + "\"\n");
-    outcome<demo> loaded =
-        load_demo(in.file, in.loaded_status, name, g, beside ? load_scope::beside : load_scope::whole);
-    if (!loaded)
-        return loaded.error();
-    in.loaded = std::move(*loaded);
-    in.next = 0;
-    const varying_records* walked = in.loaded.tics.walk();
-    job.holding = (walked != nullptr && walked->walks_beside()) || in.loaded.tics.search() != nullptr;
+    if (job_result failed = open_in(name, g, job.in, beside ? load_scope::beside : load_scope::whole))
+        return failed;
+    const varying_records* walked = job.in.loaded.tics.walk();
+    job.holding = (walked != nullptr && walked->walks_beside()) || job.in.loaded.tics.search() != nullptr;
     return std::nullopt;
 }
 
@@ -45,9 +50,15 @@ bool written_as_it_goes(const std::string& out)
 
 job_result create_out(job_files& job, const std::string& name)
 {
+    errno = 0;
     if (job.out.open(name))
         return std::nullopt;
-    return refuse(job, "Cannot create Out.LMP - \"" + name + "\"\n");
+    const int error = errno;
+    const std::string message = "Cannot create Out.LMP - \"" + printable(name) + "\"\n";
+    failure f = refuse(job, message);
+    if (f.message == message)
+        f.note = reason_line(name, error);
+    return f;
 }
 
 namespace {
@@ -120,7 +131,8 @@ bool dot(job_files& job)
 bool progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what)
 {
     job.progress = true;
-    return say(job, "\xFE \"" + in_name + "\" \xAF \"" + out_name + "\" : " + what + " ");
+    return say(job, job.marks->square + (" \"" + printable(in_name)) + "\" " + job.marks->guillemet + " \"" +
+                        printable(out_name) + "\" : " + what + " ");
 }
 
 bool progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "edit/output.h"
 #include "failure.h"
 #include "host/host.h"
@@ -26,6 +27,7 @@ struct job_files {
     demo_out out;
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
+    const line_marks* marks = &cp437_marks;  // of the progress line
     // While In's records are walked beside the copy, what the job says is
     // held, to be said once they are found valid.
     bool holding = false;

@@ -13,6 +13,7 @@ namespace {
 job_result cut_once(const options& o, bool beside)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -45,6 +46,7 @@ job_result cut_once(const options& o, bool beside)
 job_result chop_once(const options& o, bool beside)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -65,6 +67,7 @@ job_result chop_once(const options& o, bool beside)
 job_result wait_once(const options& o, bool beside)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
