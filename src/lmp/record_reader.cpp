@@ -311,7 +311,7 @@ namespace {
 // marker by several threads side by side.
 constexpr std::int64_t parallel_search_from = 32 << 20;
 // What each of them reads at once: small, so that memory stays low.
-constexpr std::size_t search_block = 256 << 10;
+constexpr std::size_t search_block = 128 << 10;
 
 }  // namespace
 
