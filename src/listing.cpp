@@ -1,6 +1,8 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -19,8 +21,8 @@ struct listed {
     bool opened = false;  // a report, or the loader's rejection
     std::string text;
     std::string reason;   // why it could not be opened, for standard error
-    std::string path;
     file_id id;           // the file opened, to list each file once
+    std::string path;     // where the system gives no identity
 };
 
 // A message without its line end.
@@ -41,15 +43,18 @@ listed list_one(const std::string& path, const std::string& name, const options&
     errno = 0;
     const host_file file = open_demo(path, open_mode::read, status);
     listed out;
-    out.path = path;
     const auto cannot_open = [&](int error) {
         out.text = o.json ? json_invalid(path, "Cannot open LMP file") : cannot_open_line(shown);
         out.reason = reason_line(path, error);
         return out;
     };
-    if (!file.is_open())
+    if (!file.is_open()) {
+        out.path = path;
         return cannot_open(errno);
+    }
     out.id = status.id;
+    if (!out.id.known())
+        out.path = path;
     const outcome<demo> loaded = load_demo(file, status, printable(name), o.game);
     if (!loaded && loaded.error().code != exit_code::rejected)
         return cannot_open(loaded.error().error);
@@ -63,19 +68,98 @@ listed list_one(const std::string& path, const std::string& name, const options&
     return out;
 }
 
+// The identities of the files listed so far, 8 bytes a file: a table of
+// the inode numbers, each tagged with its device's place among the few
+// devices seen. An identity that does not fit the tag goes to a tree.
+class file_ids {
+public:
+    // Room for this many without growing.
+    explicit file_ids(std::size_t count)
+    {
+        std::size_t size = 64;
+        while (size - size / 8 < count)
+            size *= 2;
+        slots_.assign(size, 0);
+    }
+
+    // True the first time an identity is given.
+    bool first_time(const file_id& id)
+    {
+        const std::uint64_t key = key_of(id);
+        if (key == 0)
+            return others_.emplace(id.device, id.number).second;
+        if (count_ + 1 > slots_.size() - slots_.size() / 8)
+            grow();
+        if (!place(slots_, key))
+            return false;
+        count_++;
+        return true;
+    }
+
+private:
+    static constexpr int tag_shift = 56;
+
+    // The device's tag above the inode number; 0 when it does not fit.
+    std::uint64_t key_of(const file_id& id)
+    {
+        if (id.number >> tag_shift != 0)
+            return 0;
+        std::size_t at = std::find(devices_.begin(), devices_.end(), id.device) - devices_.begin();
+        if (at == devices_.size()) {
+            if (at + 1 >= std::uint64_t{1} << (64 - tag_shift))
+                return 0;
+            devices_.push_back(id.device);
+        }
+        return static_cast<std::uint64_t>(at + 1) << tag_shift | id.number;
+    }
+
+    // Put key in its slot or the first free one after it; false when it
+    // is there already.
+    static bool place(std::vector<std::uint64_t>& slots, std::uint64_t key)
+    {
+        const std::size_t mask = slots.size() - 1;
+        // Inode numbers come close together: a multiply spreads them.
+        for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == key)
+                return false;
+            if (slots[i] == 0) {
+                slots[i] = key;
+                return true;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<std::uint64_t> larger(slots_.size() * 2, 0);
+        for (const std::uint64_t key : slots_) {
+            if (key != 0)
+                place(larger, key);
+        }
+        slots_.swap(larger);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+    std::vector<std::uint64_t> devices_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> others_;
+};
+
 // The files listed so far: by identity, and by path where the system
 // gave none. A file that two words or links lead to is listed once.
 class listed_files {
 public:
+    explicit listed_files(std::size_t count) : ids_(count) {}
+
     bool first_time(const listed& l)
     {
         if (l.id.known())
-            return ids_.emplace(l.id.device, l.id.number).second;
+            return ids_.first_time(l.id);
         return paths_.insert(l.path).second;
     }
 
 private:
-    std::set<std::pair<std::uint64_t, std::uint64_t>> ids_;
+    file_ids ids_;
     std::set<std::string> paths_;
 };
 
@@ -89,7 +173,7 @@ job_result listing(const options& o)
     const word_matches found = find_matches(o);
     bool first = true;
     int console_error = 0;
-    listed_files seen;
+    listed_files seen(found.count);
     const auto written = [&](bool ok) {
         if (!ok)
             console_error = errno;

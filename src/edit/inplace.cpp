@@ -285,12 +285,12 @@ job_result wild_change(const options& o)
     const word_matches found = find_matches(o);
     if (!found.found_any()) {
         std::string lines;
-        for (const word_match& f : found.entries)
-            lines += not_found_line(f.missing);
+        for (const word_files& w : found.words)
+            lines += not_found_line(w.missing);
         return refusal(exit_code::failed, lines);
     }
-    opened_files opened(found.entries.size());
-    files_opened files(found.entries.size());
+    opened_files opened(found.count);
+    files_opened files(found.count);
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
