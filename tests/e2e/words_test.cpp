@@ -262,6 +262,40 @@ TEST_F(words, several_words_in_order_and_each_file_once)
     EXPECT_EQ(none.code, 3);
 }
 
+// The same over more files than are read one by one: a folder of demos and
+// a second folder of links to them, named by several words.
+TEST_F(words, many_files_of_several_words_each_once)
+{
+    make_folder("d");
+    make_folder("e");
+    std::vector<std::string> from_d, from_e;
+    std::string edited = not_found("nothere.lmp");
+    std::string same;
+    for (int i = 0; i < 120; i++) {
+        const std::string name = "n" + std::to_string(1000 + i) + ".lmp";
+        const std::string link_name = "m" + std::to_string(1000 + i) + ".lmp";
+        put_demo("d/" + name, i + 1);
+        ASSERT_EQ(link(path("d/" + name).c_str(), path("e/" + link_name).c_str()), 0);
+        from_d.push_back(name + " " + std::to_string(i + 1));
+        from_e.push_back(link_name + " " + std::to_string(i + 1));
+        edited += edit_line(link_name, "[done]\n");
+        same += edit_line(name, "Same file as \"" + link_name + "\".\n");
+    }
+    std::vector<std::string> listed = from_d;
+    listed.push_back("!nothere.lmp");
+    from_e.insert(from_e.begin(), "!nothere.lmp");
+    expect_listings({
+        {{"d", "e/*.lmp", "d/n1050", "nothere"}, listed, 1},
+        {{"nothere", "e/*.lmp", "d"}, from_e, 1},
+    });
+
+    // The edit goes by the same matches: the second name of each file says
+    // which name it was edited by.
+    const run_result r = tavorin({"-ver", "1.9", "nothere", "e/*.lmp", "d"});
+    EXPECT_EQ(r.out, edited + same + summary(120, 120));
+    EXPECT_EQ(r.code, 3);
+}
+
 // A folder means its demos: its regular files ending in .lmp in any letter
 // case, no dot-files, in byte order; -r adds its sub-folders, never through
 // a link to a folder.
