@@ -38,6 +38,8 @@ const char* const help_text =
     "Usage: tavorin [options] <file or pattern>\n"
     "  <file or pattern>          report of every matching demo\n"
     "  --json <file or pattern>   the same as JSON Lines, one object per file\n"
+    "  -analysis                  and what the inputs and footer say: turbo, pauses,\n"
+    "                             saves, joins, signature, -complevel, category\n"
     "  -ver <version>             set the version (1.4 to 1.9) in place\n"
     "  -viewer [player #]         next present player's view, or 1=Green 2=Indigo\n"
     "                             3=Brown 4=Red, in place\n"
@@ -233,6 +235,11 @@ bool take_option(walk& w)
     }
     if (is("viewer"))
         return viewer_option(w);
+    if (is("analysis")) {
+        w.o.analysis = true;
+        w.i += 1;
+        return true;
+    }
     if (is("heretic")) {
         w.o.game = game::heretic;
         w.i += 1;

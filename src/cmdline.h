@@ -24,6 +24,7 @@ struct options {
     int viewer_player = 0;    // 0 to 3, for viewer_request::player
     enum game game = game::doom;  // whose demos these are
     bool json = false;        // the listing as JSON Lines
+    bool analysis = false;    // the listing with what the inputs and footer say
 };
 
 // Walk the arguments from left to right. The walk stops at a help option,

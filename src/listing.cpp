@@ -7,6 +7,7 @@
 #include "console.h"
 #include "host/host.h"
 #include "names.h"
+#include "report/analysis.h"
 #include "report/json.h"
 #include "report/report.h"
 
@@ -44,13 +45,21 @@ listed list_one(const std::string& path, const std::string& name, const options&
     const outcome<demo> loaded = load_demo(file, status, name, o.game);
     if (!loaded && loaded.error().code != exit_code::rejected)
         return cannot_open();
+    std::optional<analysis_values> analysis;
+    if (loaded && o.analysis) {
+        outcome<analysis_values> analysed = analyse(*loaded, file);
+        if (!analysed)
+            return cannot_open();
+        analysis = std::move(*analysed);
+    }
+    const analysis_values* a = analysis ? &*analysis : nullptr;
     out.opened = true;
     if (o.json)
-        out.text = loaded ? json_demo(path, *loaded) : json_invalid(path, one_line(loaded.error().message));
+        out.text = loaded ? json_demo(path, *loaded, a) : json_invalid(path, one_line(loaded.error().message));
     else if (!loaded)
         out.text = loaded.error().message + "Not a valid LMP file - \"" + shown + "\"\n";
     else
-        out.text = display(*loaded, shown);
+        out.text = display(*loaded, shown, a);
     return out;
 }
 

@@ -27,6 +27,7 @@ struct footer {
     std::string portname;
     std::string cmdline;
     std::string features;
+    bool has_features = false;  // a PWAD with a FEATURES lump, empty or not
 };
 
 // A footer found in a demo file. The demo ends at its end marker, byte

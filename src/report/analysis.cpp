@@ -1,0 +1,369 @@
+// The analysis of a demo's inputs and footer.
+#include "report/analysis.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lmp/complevel.h"
+#include "report/footer_report.h"
+
+bool is_turbo(int forward, int side)
+{
+    return forward > turbo_limit || forward < -turbo_limit || side > turbo_limit || side < -turbo_limit;
+}
+
+namespace {
+
+constexpr int special_bit = 0x80;
+constexpr int special_kind = 0x03;
+constexpr int special_pause = 1;
+constexpr int special_save = 2;
+constexpr int join_bit = 0x40;
+constexpr int join_clear = 0x04;  // with it, 0x40 is a weapon bit
+constexpr int slot_shift = 2;
+constexpr int slot_bits = 7;
+
+}  // namespace
+
+button_event event_of(int buttons)
+{
+    if ((buttons & special_bit) != 0) {
+        switch (buttons & special_kind) {
+        case special_pause:
+            return button_event::pause;
+        case special_save:
+            return button_event::save;
+        default:
+            return button_event::none;
+        }
+    }
+    return (buttons & join_bit) != 0 && (buttons & join_clear) == 0 ? button_event::join : button_event::none;
+}
+
+int save_slot(int buttons)
+{
+    return (buttons >> slot_shift) & slot_bits;
+}
+
+namespace {
+
+// A byte of a forward or side move that may be turbo: 51 to 127 and -128
+// to -51, which as unsigned bytes are 51 to 205.
+constexpr unsigned char far_low = turbo_limit + 1;
+constexpr unsigned char far_span = 256 - 2 * (turbo_limit + 1) + 1;  // 155 values from far_low on
+// The bits of a buttons byte without which it makes no event.
+constexpr unsigned char event_bits = special_bit | join_bit;
+
+constexpr std::size_t lane = 64;
+// The masks repeat after a whole number of records and lanes; a block,
+// whole periods of at least this many bytes, is looked at in one go.
+constexpr std::size_t least_block = 4096;
+
+std::size_t gcd(std::size_t a, std::size_t b)
+{
+    while (b != 0) {
+        const std::size_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+// Whether any of 64 bytes may be turbo or make an event: a loop of fixed
+// length over bytes and masks that compilers turn into vector code.
+inline void look(const unsigned char* bytes, const unsigned char* moves, const unsigned char* buttons,
+                 unsigned char* seen)
+{
+    for (std::size_t j = 0; j < lane; j++) {
+        const unsigned char b = bytes[j];
+        const unsigned char far = static_cast<unsigned char>(b - far_low) < far_span ? 0xff : 0;
+        seen[j] |= static_cast<unsigned char>((far & moves[j]) | (b & buttons[j]));
+    }
+}
+
+int signed_byte(unsigned char b)
+{
+    return b < 128 ? b : b - 256;
+}
+
+}  // namespace
+
+input_tally::input_tally(const input_columns& columns, int players)
+    : columns_(columns), record_bytes_(static_cast<std::size_t>(std::max(1, columns.input_bytes * players)))
+{
+    period_ = record_bytes_ / gcd(record_bytes_, lane) * lane;
+    period_ *= (least_block + period_ - 1) / period_;
+    moves_.assign(period_, 0);
+    buttons_.assign(period_, 0);
+    const auto input = static_cast<std::size_t>(columns.input_bytes);
+    for (std::size_t at = 0; input > 0 && at < period_; at += input) {
+        moves_[at + static_cast<std::size_t>(columns.forward_at)] = 0xff;
+        moves_[at + static_cast<std::size_t>(columns.side_at)] = 0xff;
+        buttons_[at + static_cast<std::size_t>(columns.buttons_at)] = event_bits;
+    }
+}
+
+void input_tally::add(int forward, int side, int buttons)
+{
+    if (!counts_.turbo && is_turbo(forward, side)) {
+        counts_.turbo = true;
+        std::fill(moves_.begin(), moves_.end(), 0);  // found: the moves need no more looks
+    }
+    switch (event_of(buttons)) {
+    case button_event::pause:
+        counts_.pauses++;
+        break;
+    case button_event::save:
+        counts_.saves++;
+        break;
+    case button_event::join:
+        counts_.joins++;
+        break;
+    case button_event::none:
+        break;
+    }
+}
+
+void input_tally::add_action(int action_byte)
+{
+    for (std::size_t bit = 0; bit < action_count; bit++) {
+        if ((action_byte & (1 << bit)) != 0)
+            counts_.actions[bit]++;
+    }
+}
+
+void input_tally::add_exactly(const unsigned char* bytes, std::size_t records)
+{
+    const auto input = static_cast<std::size_t>(columns_.input_bytes);
+    for (const unsigned char* at = bytes; at < bytes + records * record_bytes_; at += input)
+        add(signed_byte(at[columns_.forward_at]), signed_byte(at[columns_.side_at]), at[columns_.buttons_at]);
+}
+
+void input_tally::add_records(const unsigned char* bytes, std::size_t records)
+{
+    // Most blocks have neither: each is looked at in one pass, and only one
+    // that has either is counted input by input.
+    const std::size_t per_block = period_ / record_bytes_;
+    std::size_t r = 0;
+    for (; records - r >= per_block; r += per_block) {
+        const unsigned char* block = bytes + r * record_bytes_;
+        unsigned char seen[lane] = {};
+        for (std::size_t at = 0; at < period_; at += lane)
+            look(block + at, moves_.data() + at, buttons_.data() + at, seen);
+        unsigned char any = 0;
+        for (const unsigned char s : seen)
+            any |= s;
+        if (any != 0)
+            add_exactly(block, per_block);
+    }
+    add_exactly(bytes + r * record_bytes_, records - r);
+}
+
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+constexpr std::size_t digest_digits = 32;
+constexpr std::size_t most_number_digits = 16;
+
+}  // namespace
+
+std::optional<signed_features> signed_line(std::string_view features)
+{
+    const std::size_t line_end = features.find('\n');
+    if (line_end == std::string_view::npos)
+        return std::nullopt;
+    std::string_view line = features.substr(line_end + 1);
+    if (line.substr(0, 2) != "0x")
+        return std::nullopt;
+    line.remove_prefix(2);
+    const std::size_t dash = line.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > most_number_digits)
+        return std::nullopt;
+    signed_features s;
+    for (const char c : line.substr(0, dash)) {
+        const int d = hex_digit(c);
+        if (d < 0)
+            return std::nullopt;
+        s.number = s.number << 4 | static_cast<std::uint64_t>(d);
+    }
+    line.remove_prefix(dash + 1);
+    if (line.size() < digest_digits || line.find_first_not_of('\0', digest_digits) != std::string_view::npos)
+        return std::nullopt;
+    s.digest = std::string(line.substr(0, digest_digits));
+    return s;
+}
+
+bool signature_valid(const signed_features& line, md5 demo_digest)
+{
+    unsigned char number[8];
+    for (int i = 0; i < 8; i++)
+        number[i] = static_cast<unsigned char>(line.number >> (8 * i));
+    demo_digest.add(number, sizeof number);
+    return demo_digest.hex() == line.digest;
+}
+
+command_line_facts facts_of(std::string_view command_line)
+{
+    command_line_facts f;
+    const option_found level = option_in(command_line, "-complevel");
+    if (level.value && !level.value->empty() && level.value->size() <= 9 &&
+        level.value->find_first_not_of("0123456789") == std::string::npos)
+        f.complevel = std::stoi(*level.value);
+    f.iwad = files_of(command_line).iwad;
+    f.solo_net = option_in(command_line, "-solo-net").present;
+    f.coop_spawns = option_in(command_line, "-coop_spawns").present;
+    return f;
+}
+
+bool category_other(const category_facts& f)
+{
+    return f.turbo || f.dsda || f.solo_net || f.coop_spawns || (f.skill != 4 && f.skill != 5) ||
+           (f.skill == 5 && f.nomonsters) || (f.skill == 4 && (f.respawn || f.fast));
+}
+
+namespace {
+
+// Where the analysis reads an input of the demo.
+input_columns columns_of(const demo& d)
+{
+    input_columns c;
+    c.input_bytes = d.tics.varying() ? d.tics.idle_bytes() / std::max(1, d.players) - 1 : d.tics.boundary_step();
+    c.forward_at = 0;
+    c.side_at = 1;
+    c.buttons_at = d.layout.long_tics() ? 4 : 3;
+    return c;
+}
+
+constexpr std::size_t read_size = 256 * 1024;
+
+bool flag_set(const demo& d, field f)
+{
+    return d.layout.has(f) && d.field(f) != 0;
+}
+
+}  // namespace
+
+outcome<analysis_values> analyse(const demo& d, const host_file& file)
+{
+    analysis_values a;
+    a.dsda = d.layout.extension != 0;
+    const input_columns columns = columns_of(d);
+    input_tally tally(columns, d.players);
+
+    // A PWAD footer with a FEATURES lump signs the demo's bytes up to and
+    // including the end marker.
+    const bool signed_footer = d.after && d.after->kind == footer_kind::pwad && d.after->has_features;
+    const std::optional<signed_features> line = signed_footer ? signed_line(d.after->features) : std::nullopt;
+    md5 digest;
+    if (line)
+        digest.add(d.header);
+
+    // The demo's bytes after the header: its records, then the end marker.
+    const tic_records& t = d.tics;
+    const std::int64_t first = t.first();
+    const std::int64_t end = std::max(t.end(), first);
+    const std::int64_t records_end = std::max(first, end - 1);
+    const std::int64_t record_bytes = t.varying() ? 0 : t.idle_bytes();
+    const std::int64_t whole = t.varying() ? 0 : (records_end - first) / record_bytes;
+    const record_shape shape{d.players, columns.input_bytes};
+
+    std::vector<unsigned char> buffer(read_size + 4096);
+    std::size_t held = 0;          // bytes at the buffer's start not yet taken as records
+    std::int64_t at = first;       // the next byte to read
+    std::int64_t taken = 0;        // whole records taken (fixed size)
+    std::int64_t record_at = first;  // where the next record starts
+    while (at < end) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(read_size, end - at));
+        const std::int64_t got = file.read_at(buffer.data() + held, want, at);
+        if (got < 0)
+            return system_failure(read_failed, errno);
+        if (got == 0)
+            break;
+        if (line)
+            digest.add(buffer.data() + held, static_cast<std::size_t>(got));
+        at += got;
+        held += static_cast<std::size_t>(got);
+        std::size_t used = 0;
+        if (!t.varying()) {
+            const auto n = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(held) / record_bytes, whole - taken));
+            tally.add_records(buffer.data(), n);
+            taken += static_cast<std::int64_t>(n);
+            used = n * static_cast<std::size_t>(record_bytes);
+            if (taken == whole)
+                used = held;
+        } else {
+            while (record_at < records_end) {
+                const std::size_t avail = std::min<std::size_t>(held - used, static_cast<std::size_t>(records_end - record_at));
+                const int length = record_length(buffer.data() + used, avail, shape);
+                if (length == 0)
+                    break;
+                const unsigned char* input = buffer.data() + used;
+                for (int p = 0; p < d.players; p++) {
+                    tally.add(signed_byte(input[columns.forward_at]), signed_byte(input[columns.side_at]),
+                              input[columns.buttons_at]);
+                    tally.add_action(input[columns.input_bytes]);
+                    const auto left = held - static_cast<std::size_t>(input - buffer.data());
+                    input += record_length(input, left, record_shape{1, columns.input_bytes});
+                }
+                used += static_cast<std::size_t>(length);
+                record_at += length;
+            }
+            if (record_at >= records_end)
+                used = held;
+        }
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(used), buffer.begin() + static_cast<std::ptrdiff_t>(held),
+                  buffer.begin());
+        held -= used;
+    }
+    a.inputs = tally.counts();
+    if (signed_footer)
+        a.signature = line && at == end && signature_valid(*line, digest);
+
+    const command_line_facts facts = d.after ? facts_of(footer_values_of(*d.after).command_line) : command_line_facts{};
+    a.complevel = dos_complevel(d.layout, d.header, facts.complevel, facts.iwad);
+    category_facts c;
+    c.turbo = a.inputs.turbo;
+    c.dsda = a.dsda;
+    c.solo_net = facts.solo_net;
+    c.coop_spawns = facts.coop_spawns;
+    c.skill = d.field(field::skill) + 1;
+    c.nomonsters = flag_set(d, field::nomonsters);
+    c.respawn = flag_set(d, field::respawn);
+    c.fast = flag_set(d, field::fast);
+    a.other = category_other(c);
+    return a;
+}
+
+std::string analysis_lines(const analysis_values& a)
+{
+    const auto number = [](const char* label, std::int64_t n) { return label + std::to_string(n) + "\n"; };
+    const input_counts& in = a.inputs;
+    std::string text = std::string("Turbo         : ") + (in.turbo ? "Yes" : "No") + "\n";
+    text += number("Pauses        : ", in.pauses);
+    text += number("Saves         : ", in.saves);
+    text += number("Joins         : ", in.joins);
+    if (a.dsda) {
+        const auto& n = in.actions;
+        text += "Actions       : " + std::to_string(n[0]) + " jump, " + std::to_string(n[1]) + " save, " +
+                std::to_string(n[2]) + " load, " + std::to_string(n[3]) + " god, " + std::to_string(n[4]) +
+                " noclip\n";
+    }
+    if (a.signature)
+        text += std::string("Signature     : ") + (*a.signature ? "Valid" : "Invalid") + "\n";
+    if (a.complevel)
+        text += number("-complevel    : ", *a.complevel);
+    if (a.other)
+        text += "Category      : Other\n";
+    return text;
+}
