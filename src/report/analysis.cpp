@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include "lmp/complevel.h"
 #include "report/footer_report.h"
@@ -244,7 +246,75 @@ input_columns columns_of(const demo& d)
     return c;
 }
 
-constexpr std::size_t read_size = 256 * 1024;
+constexpr std::size_t read_size = 128 * 1024;
+
+// Whole records of record_bytes from `from` on, records of them, added to
+// tally; a file that ends sooner ends them. 0, or the system error of a
+// read that failed.
+int tally_records(const host_file& file, std::int64_t from, std::int64_t records, std::size_t record_bytes,
+                  input_tally& tally)
+{
+    const std::size_t per_read = std::max<std::size_t>(1, read_size / record_bytes);
+    std::vector<unsigned char> buffer(per_read * record_bytes);
+    while (records > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(per_read), records));
+        const std::int64_t got = file.read_at(buffer.data(), n * record_bytes, from);
+        if (got < 0)
+            return errno;
+        const std::size_t whole = static_cast<std::size_t>(got) / record_bytes;
+        tally.add_records(buffer.data(), whole);
+        if (whole < n)
+            return 0;
+        from += got;
+        records -= static_cast<std::int64_t>(n);
+    }
+    return 0;
+}
+
+// The most threads that read one demo's records, each a part of them, and
+// the least bytes worth a thread.
+constexpr unsigned most_parts = 4;
+constexpr std::int64_t least_part = 16 << 20;
+
+// The same, a large demo in parts side by side: the counts add up the
+// same in any order, and reading copies more at once on several cores.
+int tally_side_by_side(const host_file& file, std::int64_t from, std::int64_t records, std::size_t record_bytes,
+                       const input_columns& columns, int players, input_counts& counts)
+{
+    const std::int64_t bytes = records * static_cast<std::int64_t>(record_bytes);
+    const auto parts = static_cast<unsigned>(std::max<std::int64_t>(
+        1, std::min<std::int64_t>({most_parts, std::max(1u, std::thread::hardware_concurrency()), bytes / least_part})));
+    std::vector<input_tally> tallies(parts, input_tally(columns, players));
+    std::vector<int> errors(parts, 0);
+    const std::int64_t each = (records + parts - 1) / parts;
+    const auto run = [&](unsigned k) {
+        const std::int64_t first = std::min(records, each * k);
+        const std::int64_t count = std::min(records, first + each) - first;
+        errors[k] = tally_records(file, from + first * static_cast<std::int64_t>(record_bytes), count, record_bytes,
+                                  tallies[k]);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < parts; k++) {
+        try {
+            helpers.emplace_back(run, k);
+        } catch (const std::system_error&) {
+            run(k);  // no thread to be had: this one reads that part too
+        }
+    }
+    run(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (unsigned k = 0; k < parts; k++) {
+        if (errors[k] != 0)
+            return errors[k];
+        const input_counts& c = tallies[k].counts();
+        counts.turbo = counts.turbo || c.turbo;
+        counts.pauses += c.pauses;
+        counts.saves += c.saves;
+        counts.joins += c.joins;
+    }
+    return 0;
+}
 
 bool flag_set(const demo& d, field f)
 {
@@ -276,10 +346,16 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
     const std::int64_t record_bytes = t.varying() ? 0 : t.idle_bytes();
     const std::int64_t whole = t.varying() ? 0 : (records_end - first) / record_bytes;
     const record_shape shape{d.players, columns.input_bytes};
+    std::int64_t at = first;  // the next byte to read
 
+    if (!line && !t.varying()) {
+        if (const int error = tally_side_by_side(file, first, whole, static_cast<std::size_t>(record_bytes), columns,
+                                                 d.players, a.inputs))
+            return system_failure(read_failed, error);
+        at = end;
+    }
     std::vector<unsigned char> buffer(read_size + 4096);
     std::size_t held = 0;          // bytes at the buffer's start not yet taken as records
-    std::int64_t at = first;       // the next byte to read
     std::int64_t taken = 0;        // whole records taken (fixed size)
     std::int64_t record_at = first;  // where the next record starts
     while (at < end) {
@@ -326,7 +402,8 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
                   buffer.begin());
         held -= used;
     }
-    a.inputs = tally.counts();
+    if (line || t.varying())
+        a.inputs = tally.counts();
     if (signed_footer)
         a.signature = line && at == end && signature_valid(*line, digest);
 
