@@ -1,5 +1,7 @@
 #include "lmp/complevel.h"
 
+#include "lmp/field_codec.h"
+
 namespace {
 
 struct version_level {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lmp/complevel.h"
+#include "lmp/record_reader.h"
 #include "report/footer_report.h"
 
 bool is_turbo(int forward, int side)
@@ -98,11 +99,13 @@ input_tally::input_tally(const input_columns& columns, int players)
     moves_.assign(period_, 0);
     buttons_.assign(period_, 0);
     const auto input = static_cast<std::size_t>(columns.input_bytes);
-    for (std::size_t at = 0; input > 0 && at < period_; at += input) {
-        moves_[at + static_cast<std::size_t>(columns.forward_at)] = 0xff;
-        moves_[at + static_cast<std::size_t>(columns.side_at)] = 0xff;
-        buttons_[at + static_cast<std::size_t>(columns.buttons_at)] = event_bits;
-    }
+    const auto mark = [&](std::vector<unsigned char>& mask, int field_at, unsigned char bits) {
+        for (std::size_t at = 0; field_at >= 0 && input > 0 && at < period_; at += input)
+            mask[at + static_cast<std::size_t>(field_at)] = bits;
+    };
+    mark(moves_, columns.forward_at, 0xff);
+    mark(moves_, columns.side_at, 0xff);
+    mark(buttons_, columns.buttons_at, event_bits);
 }
 
 void input_tally::add(int forward, int side, int buttons)
@@ -137,8 +140,12 @@ void input_tally::add_action(int action_byte)
 void input_tally::add_exactly(const unsigned char* bytes, std::size_t records)
 {
     const auto input = static_cast<std::size_t>(columns_.input_bytes);
+    const auto value = [](const unsigned char* in, int at, bool is_signed) {
+        return at < 0 ? 0 : is_signed ? signed_byte(in[at]) : in[at];
+    };
     for (const unsigned char* at = bytes; at < bytes + records * record_bytes_; at += input)
-        add(signed_byte(at[columns_.forward_at]), signed_byte(at[columns_.side_at]), at[columns_.buttons_at]);
+        add(value(at, columns_.forward_at, true), value(at, columns_.side_at, true),
+            value(at, columns_.buttons_at, false));
 }
 
 void input_tally::add_records(const unsigned char* bytes, std::size_t records)
@@ -235,40 +242,45 @@ bool category_other(const category_facts& f)
 
 namespace {
 
-// Where the analysis reads an input of the demo.
-input_columns columns_of(const demo& d)
+// Where the analysis reads an input of the layout.
+input_columns columns_of(const header_layout& layout)
 {
-    input_columns c;
-    c.input_bytes = d.tics.varying() ? d.tics.idle_bytes() / std::max(1, d.players) - 1 : d.tics.boundary_step();
-    c.forward_at = 0;
-    c.side_at = 1;
-    c.buttons_at = d.layout.long_tics() ? 4 : 3;
-    return c;
+    const input_record& in = layout.input;
+    return {in.bytes(), in.offset_of(input_name::forward), in.offset_of(input_name::side),
+            in.offset_of(input_name::buttons)};
 }
 
-constexpr std::size_t read_size = 128 * 1024;
+// What one reader found over a part of the records.
+struct part {
+    input_counts counts;
+    records_end end;
+};
 
-// Whole records of record_bytes from `from` on, records of them, added to
-// tally; a file that ends sooner ends them. 0, or the system error of a
-// read that failed.
-int tally_records(const host_file& file, std::int64_t from, std::int64_t records, std::size_t record_bytes,
-                  input_tally& tally)
+// The records from first on, up to limit, which is the end of the file
+// or where the next part starts; digest, where there is one, takes their
+// bytes.
+part tally_part(const demo& d, const host_file& file, std::int64_t first, std::int64_t limit, md5* digest)
 {
-    const std::size_t per_read = std::max<std::size_t>(1, read_size / record_bytes);
-    std::vector<unsigned char> buffer(per_read * record_bytes);
-    while (records > 0) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(per_read), records));
-        const std::int64_t got = file.read_at(buffer.data(), n * record_bytes, from);
-        if (got < 0)
-            return errno;
-        const std::size_t whole = static_cast<std::size_t>(got) / record_bytes;
-        tally.add_records(buffer.data(), whole);
-        if (whole < n)
-            return 0;
-        from += got;
-        records -= static_cast<std::int64_t>(n);
+    record_reader reader(d.layout, d.present, first, limit, reader_of(file));
+    input_tally tally(columns_of(d.layout), d.players);
+    if (!d.layout.input.actions) {
+        while (const record_run* run = reader.next_run()) {
+            if (digest != nullptr)
+                digest->add(run->bytes, run->size);
+            tally.add_records(run->bytes, static_cast<std::size_t>(run->count));
+        }
+    } else {
+        while (const tic_record* r = reader.next()) {
+            if (digest != nullptr)
+                digest->add(r->bytes, static_cast<std::size_t>(r->size));
+            for (int i = 0; i < r->inputs; i++) {
+                const tic_input in = r->input(i);
+                tally.add(in.forward(), in.side(), in.buttons());
+                tally.add_action(in.action());
+            }
+        }
     }
-    return 0;
+    return {tally.counts(), reader.end()};
 }
 
 // The most threads that read one demo's records, each a part of them, and
@@ -276,22 +288,24 @@ int tally_records(const host_file& file, std::int64_t from, std::int64_t records
 constexpr unsigned most_parts = 4;
 constexpr std::int64_t least_part = 16 << 20;
 
-// The same, a large demo in parts side by side: the counts add up the
-// same in any order, and reading copies more at once on several cores.
-int tally_side_by_side(const host_file& file, std::int64_t from, std::int64_t records, std::size_t record_bytes,
-                       const input_columns& columns, int players, input_counts& counts)
+// The records of one size of a large demo in parts side by side: the
+// counts add up the same in any order, and reading copies more at once
+// on several cores. A part that ends at the end marker is the last that
+// counts.
+part tally_side_by_side(const demo& d, const host_file& file)
 {
-    const std::int64_t bytes = records * static_cast<std::int64_t>(record_bytes);
+    const std::int64_t first = d.layout.size();
+    const std::int64_t record_bytes = std::max(1, d.players * d.layout.input.bytes());
+    const std::int64_t records = std::max<std::int64_t>(0, d.file_size - first) / record_bytes;
     const auto parts = static_cast<unsigned>(std::max<std::int64_t>(
-        1, std::min<std::int64_t>({most_parts, std::max(1u, std::thread::hardware_concurrency()), bytes / least_part})));
-    std::vector<input_tally> tallies(parts, input_tally(columns, players));
-    std::vector<int> errors(parts, 0);
+        1, std::min<std::int64_t>({most_parts, std::max(1u, std::thread::hardware_concurrency()),
+                                   records * record_bytes / least_part})));
     const std::int64_t each = (records + parts - 1) / parts;
+    std::vector<part> found(parts);
     const auto run = [&](unsigned k) {
-        const std::int64_t first = std::min(records, each * k);
-        const std::int64_t count = std::min(records, first + each) - first;
-        errors[k] = tally_records(file, from + first * static_cast<std::int64_t>(record_bytes), count, record_bytes,
-                                  tallies[k]);
+        const std::int64_t from = first + std::min(records, each * k) * record_bytes;
+        const std::int64_t limit = k + 1 < parts ? first + std::min(records, each * (k + 1)) * record_bytes : d.file_size;
+        found[k] = tally_part(d, file, from, limit, nullptr);
     };
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < parts; k++) {
@@ -304,16 +318,16 @@ int tally_side_by_side(const host_file& file, std::int64_t from, std::int64_t re
     run(0);
     for (std::thread& t : helpers)
         t.join();
-    for (unsigned k = 0; k < parts; k++) {
-        if (errors[k] != 0)
-            return errors[k];
-        const input_counts& c = tallies[k].counts();
-        counts.turbo = counts.turbo || c.turbo;
-        counts.pauses += c.pauses;
-        counts.saves += c.saves;
-        counts.joins += c.joins;
+    part all = found[0];
+    for (unsigned k = 1; k < parts && !all.end.marker && all.end.error == 0; k++) {
+        const input_counts& c = found[k].counts;
+        all.counts.turbo = all.counts.turbo || c.turbo;
+        all.counts.pauses += c.pauses;
+        all.counts.saves += c.saves;
+        all.counts.joins += c.joins;
+        all.end = found[k].end;
     }
-    return 0;
+    return all;
 }
 
 bool flag_set(const demo& d, field f)
@@ -327,8 +341,6 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
 {
     analysis_values a;
     a.dsda = d.layout.extension != 0;
-    const input_columns columns = columns_of(d);
-    input_tally tally(columns, d.players);
 
     // A PWAD footer with a FEATURES lump signs the demo's bytes up to and
     // including the end marker.
@@ -337,75 +349,17 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
     md5 digest;
     if (line)
         digest.add(d.header);
-
-    // The demo's bytes after the header: its records, then the end marker.
-    const tic_records& t = d.tics;
-    const std::int64_t first = t.first();
-    const std::int64_t end = std::max(t.end(), first);
-    const std::int64_t records_end = std::max(first, end - 1);
-    const std::int64_t record_bytes = t.varying() ? 0 : t.idle_bytes();
-    const std::int64_t whole = t.varying() ? 0 : (records_end - first) / record_bytes;
-    const record_shape shape{d.players, columns.input_bytes};
-    std::int64_t at = first;  // the next byte to read
-
-    if (!line && !t.varying()) {
-        if (const int error = tally_side_by_side(file, first, whole, static_cast<std::size_t>(record_bytes), columns,
-                                                 d.players, a.inputs))
-            return system_failure(read_failed, error);
-        at = end;
+    const part p = line || d.layout.input.actions ? tally_part(d, file, d.layout.size(), d.file_size, line ? &digest : nullptr)
+                                                  : tally_side_by_side(d, file);
+    if (p.end.error != 0)
+        return system_failure(read_failed, p.end.error);
+    a.inputs = p.counts;
+    if (signed_footer) {
+        digest.add(p.end.partial);
+        const unsigned char marker = end_marker;
+        digest.add(&marker, 1);
+        a.signature = line && p.end.marker && signature_valid(*line, digest);
     }
-    std::vector<unsigned char> buffer(read_size + 4096);
-    std::size_t held = 0;          // bytes at the buffer's start not yet taken as records
-    std::int64_t taken = 0;        // whole records taken (fixed size)
-    std::int64_t record_at = first;  // where the next record starts
-    while (at < end) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(read_size, end - at));
-        const std::int64_t got = file.read_at(buffer.data() + held, want, at);
-        if (got < 0)
-            return system_failure(read_failed, errno);
-        if (got == 0)
-            break;
-        if (line)
-            digest.add(buffer.data() + held, static_cast<std::size_t>(got));
-        at += got;
-        held += static_cast<std::size_t>(got);
-        std::size_t used = 0;
-        if (!t.varying()) {
-            const auto n = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(held) / record_bytes, whole - taken));
-            tally.add_records(buffer.data(), n);
-            taken += static_cast<std::int64_t>(n);
-            used = n * static_cast<std::size_t>(record_bytes);
-            if (taken == whole)
-                used = held;
-        } else {
-            while (record_at < records_end) {
-                const std::size_t avail = std::min<std::size_t>(held - used, static_cast<std::size_t>(records_end - record_at));
-                const int length = record_length(buffer.data() + used, avail, shape);
-                if (length == 0)
-                    break;
-                const unsigned char* input = buffer.data() + used;
-                for (int p = 0; p < d.players; p++) {
-                    tally.add(signed_byte(input[columns.forward_at]), signed_byte(input[columns.side_at]),
-                              input[columns.buttons_at]);
-                    tally.add_action(input[columns.input_bytes]);
-                    const auto left = held - static_cast<std::size_t>(input - buffer.data());
-                    input += record_length(input, left, record_shape{1, columns.input_bytes});
-                }
-                used += static_cast<std::size_t>(length);
-                record_at += length;
-            }
-            if (record_at >= records_end)
-                used = held;
-        }
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(used), buffer.begin() + static_cast<std::ptrdiff_t>(held),
-                  buffer.begin());
-        held -= used;
-    }
-    if (line || t.varying())
-        a.inputs = tally.counts();
-    if (signed_footer)
-        a.signature = line && at == end && signature_valid(*line, digest);
 
     const command_line_facts facts = d.after ? facts_of(footer_values_of(*d.after).command_line) : command_line_facts{};
     a.complevel = dos_complevel(d.layout, d.header, facts.complevel, facts.iwad);

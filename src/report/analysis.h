@@ -41,7 +41,8 @@ struct input_counts {
     std::array<std::int64_t, action_count> actions{};
 };
 
-// Where the fields that the analysis reads stand in one input.
+// Where the fields that the analysis reads stand in one input; -1 for a
+// field the input lacks, which reads as 0.
 struct input_columns {
     int input_bytes = 0;
     int forward_at = 0;
