@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lmp/complevel.h"
+#include "lmp/dsda_extension.h"
 #include "lmp/record_reader.h"
 #include "report/footer_report.h"
 
@@ -25,6 +26,12 @@ constexpr int join_bit = 0x40;
 constexpr int join_clear = 0x04;  // with it, 0x40 is a weapon bit
 constexpr int slot_shift = 2;
 constexpr int slot_bits = 7;
+
+// The action bits counted, in the order of enum action.
+constexpr int action_bits[action_count] = {dsda_action::jump, dsda_action::save, dsda_action::load, dsda_action::god,
+                                           dsda_action::noclip};
+constexpr unsigned char counted_actions =
+    dsda_action::jump | dsda_action::save | dsda_action::load | dsda_action::god | dsda_action::noclip;
 
 }  // namespace
 
@@ -106,6 +113,7 @@ input_tally::input_tally(const input_columns& columns, int players)
     mark(moves_, columns.forward_at, 0xff);
     mark(moves_, columns.side_at, 0xff);
     mark(buttons_, columns.buttons_at, event_bits);
+    mark(buttons_, columns.action_at, counted_actions);
 }
 
 void input_tally::add(int forward, int side, int buttons)
@@ -131,9 +139,9 @@ void input_tally::add(int forward, int side, int buttons)
 
 void input_tally::add_action(int action_byte)
 {
-    for (std::size_t bit = 0; bit < action_count; bit++) {
-        if ((action_byte & (1 << bit)) != 0)
-            counts_.actions[bit]++;
+    for (std::size_t k = 0; k < action_count; k++) {
+        if ((action_byte & action_bits[k]) != 0)
+            counts_.actions[k]++;
     }
 }
 
@@ -143,9 +151,12 @@ void input_tally::add_exactly(const unsigned char* bytes, std::size_t records)
     const auto value = [](const unsigned char* in, int at, bool is_signed) {
         return at < 0 ? 0 : is_signed ? signed_byte(in[at]) : in[at];
     };
-    for (const unsigned char* at = bytes; at < bytes + records * record_bytes_; at += input)
+    for (const unsigned char* at = bytes; at < bytes + records * record_bytes_; at += input) {
         add(value(at, columns_.forward_at, true), value(at, columns_.side_at, true),
             value(at, columns_.buttons_at, false));
+        if (columns_.action_at >= 0)
+            add_action(at[columns_.action_at]);
+    }
 }
 
 void input_tally::add_records(const unsigned char* bytes, std::size_t records)
@@ -262,21 +273,35 @@ struct part {
 part tally_part(const demo& d, const host_file& file, std::int64_t first, std::int64_t limit, md5* digest)
 {
     record_reader reader(d.layout, d.present, first, limit, reader_of(file));
-    input_tally tally(columns_of(d.layout), d.players);
-    if (!d.layout.input.actions) {
-        while (const record_run* run = reader.next_run()) {
-            if (digest != nullptr)
-                digest->add(run->bytes, run->size);
-            tally.add_records(run->bytes, static_cast<std::size_t>(run->count));
+    const input_record& input = d.layout.input;
+    // After a DSDA extension, an action byte follows each input; where
+    // every action in a run asks for no more bytes, as nearly all do, the
+    // run is records of one size.
+    input_columns columns = columns_of(d.layout);
+    if (input.actions) {
+        columns.action_at = columns.input_bytes;
+        columns.input_bytes += 1;
+    }
+    input_tally tally(columns, d.players);
+    const auto plain_bytes = static_cast<std::size_t>(d.players * columns.input_bytes);
+    while (const record_run* run = reader.next_run()) {
+        if (digest != nullptr)
+            digest->add(run->bytes, run->size);
+        const auto records = static_cast<std::size_t>(run->count);
+        if (!input.actions || run->size == records * plain_bytes) {
+            tally.add_records(run->bytes, records);
+            continue;
         }
-    } else {
-        while (const tic_record* r = reader.next()) {
-            if (digest != nullptr)
-                digest->add(r->bytes, static_cast<std::size_t>(r->size));
-            for (int i = 0; i < r->inputs; i++) {
-                const tic_input in = r->input(i);
+        // Actions that ask for more bytes: the inputs one by one.
+        const input_places places = places_of(input);
+        const unsigned char* at = run->bytes;
+        for (std::size_t r = 0; r < records; r++) {
+            for (int p = 0; p < d.players; p++) {
+                const tic_input in{p, at, 0, &input, &places};
+                const int action = in.action();
                 tally.add(in.forward(), in.side(), in.buttons());
-                tally.add_action(in.action());
+                tally.add_action(action);
+                at += input.bytes() + 1 + action_extra(static_cast<unsigned char>(action));
             }
         }
     }
@@ -288,23 +313,24 @@ part tally_part(const demo& d, const host_file& file, std::int64_t first, std::i
 constexpr unsigned most_parts = 4;
 constexpr std::int64_t least_part = 16 << 20;
 
-// The records of one size of a large demo in parts side by side: the
-// counts add up the same in any order, and reading copies more at once
-// on several cores. A part that ends at the end marker is the last that
-// counts.
+// The records of a large demo in parts side by side, split where the
+// loader found records to start: the counts add up the same in any
+// order, and reading copies more at once on several cores. A part that
+// ends at an end marker is the last that counts.
 part tally_side_by_side(const demo& d, const host_file& file)
 {
+    const tic_records& t = d.tics;
     const std::int64_t first = d.layout.size();
-    const std::int64_t record_bytes = std::max(1, d.players * d.layout.input.bytes());
-    const std::int64_t records = std::max<std::int64_t>(0, d.file_size - first) / record_bytes;
+    const double counted = std::max(0.0, t.count());
+    const auto records = static_cast<std::int64_t>(counted);
+    const std::int64_t bytes = t.offset_of(records) - first;
     const auto parts = static_cast<unsigned>(std::max<std::int64_t>(
-        1, std::min<std::int64_t>({most_parts, std::max(1u, std::thread::hardware_concurrency()),
-                                   records * record_bytes / least_part})));
+        1, std::min<std::int64_t>({most_parts, std::max(1u, std::thread::hardware_concurrency()), bytes / least_part})));
     const std::int64_t each = (records + parts - 1) / parts;
     std::vector<part> found(parts);
     const auto run = [&](unsigned k) {
-        const std::int64_t from = first + std::min(records, each * k) * record_bytes;
-        const std::int64_t limit = k + 1 < parts ? first + std::min(records, each * (k + 1)) * record_bytes : d.file_size;
+        const std::int64_t from = k == 0 ? first : t.offset_of(each * k);
+        const std::int64_t limit = k + 1 < parts ? t.offset_of(each * (k + 1)) : d.file_size;
         found[k] = tally_part(d, file, from, limit, nullptr);
     };
     std::vector<std::thread> helpers;
@@ -316,8 +342,8 @@ part tally_side_by_side(const demo& d, const host_file& file)
         }
     }
     run(0);
-    for (std::thread& t : helpers)
-        t.join();
+    for (std::thread& h : helpers)
+        h.join();
     part all = found[0];
     for (unsigned k = 1; k < parts && !all.end.marker && all.end.error == 0; k++) {
         const input_counts& c = found[k].counts;
@@ -325,6 +351,8 @@ part tally_side_by_side(const demo& d, const host_file& file)
         all.counts.pauses += c.pauses;
         all.counts.saves += c.saves;
         all.counts.joins += c.joins;
+        for (std::size_t i = 0; i < action_count; i++)
+            all.counts.actions[i] += c.actions[i];
         all.end = found[k].end;
     }
     return all;
@@ -349,8 +377,7 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
     md5 digest;
     if (line)
         digest.add(d.header);
-    const part p = line || d.layout.input.actions ? tally_part(d, file, d.layout.size(), d.file_size, line ? &digest : nullptr)
-                                                  : tally_side_by_side(d, file);
+    const part p = line ? tally_part(d, file, d.layout.size(), d.file_size, &digest) : tally_side_by_side(d, file);
     if (p.end.error != 0)
         return system_failure(read_failed, p.end.error);
     a.inputs = p.counts;

@@ -48,6 +48,7 @@ struct input_columns {
     int forward_at = 0;
     int side_at = 0;
     int buttons_at = 0;
+    int action_at = -1;  // the DSDA action byte, where every action asks for no more bytes
 };
 
 class input_tally {

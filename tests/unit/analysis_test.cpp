@@ -103,6 +103,8 @@ input_counts by_the_rules(const std::vector<unsigned char>& bytes, const input_c
         n.pauses += e == button_event::pause;
         n.saves += e == button_event::save;
         n.joins += e == button_event::join;
+        for (int k = 0; c.action_at >= 0 && k < 5; k++)
+            n.actions[static_cast<std::size_t>(k)] += (in[c.action_at] >> k) & 1;
     }
     return n;
 }
@@ -113,7 +115,9 @@ input_counts by_the_rules(const std::vector<unsigned char>& bytes, const input_c
 TEST(analysis_rules, whole_records_count_as_input_by_input)
 {
     std::mt19937 random(27);
-    const input_columns shapes[] = {{4, 0, 1, 3}, {5, 0, 1, 4}, {6, 0, 1, 3}, {7, 0, 1, 4}};
+    // DOOM's, long tics, Heretic's, both, and a DSDA input of 4 bytes with
+    // its action byte.
+    const input_columns shapes[] = {{4, 0, 1, 3}, {5, 0, 1, 4}, {6, 0, 1, 3}, {7, 0, 1, 4}, {5, 0, 1, 3, 4}};
     for (const input_columns& c : shapes) {
         for (int players = 1; players <= 4; players++) {
             for (const std::size_t records : {0u, 1u, 700u, 5000u, 20011u}) {
@@ -128,6 +132,8 @@ TEST(analysis_rules, whole_records_count_as_input_by_input)
                         in[c.buttons_at] = static_cast<unsigned char>(0x80 | random() % 128);
                     if (random() % 1999 == 0)
                         in[c.buttons_at] = static_cast<unsigned char>(0x40 | random() % 64);
+                    if (c.action_at >= 0)
+                        in[c.action_at] = random() % 499 == 0 ? static_cast<unsigned char>(random() % 64) : 0;
                     if (inputs > 3000 && i == inputs - 2)  // turbo only near the end
                         in[random() % 2 ? c.forward_at : c.side_at] = random() % 2 ? 51 : 205;
                 }
@@ -142,6 +148,7 @@ TEST(analysis_rules, whole_records_count_as_input_by_input)
                 EXPECT_EQ(t.counts().pauses, want.pauses);
                 EXPECT_EQ(t.counts().saves, want.saves);
                 EXPECT_EQ(t.counts().joins, want.joins);
+                EXPECT_EQ(t.counts().actions, want.actions);
             }
         }
     }
