@@ -174,6 +174,11 @@ if [ -z "${ONLY-}" ]; then
 	}
 	compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
 	compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
+	# -analysis reads every tic: its floor is reading the files
+	analysis_job() { "$prog" -analysis '*.lmp' >"$tmp/list.txt"; }
+	cat_files() { cat "${files[@]}" >/dev/null; }
+	analysis_ok() { [ "$(grep -c '^Turbo         : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
+	compare "-analysis of 10,000 demos vs cat" 1.0 analysis_job cat_files analysis_ok
 	cd "$tmp" || die "cannot enter $tmp"
 
 	# the same over demos of today's formats: -viewer, which every one of
@@ -216,6 +221,16 @@ copy_dsda() { cp "${cp_opts[@]}" dsda_big.lmp copy.lmp; }
 dsda_list_ok() { grep -qx "Game Tics     : $((256 * 1024 * 1024 / 6))" "$tmp/list.txt"; }
 dsda_cut_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 11 * 6)) ]; }
 compare "listing, DSDA 256 MiB, vs cp" 1.5 dsda_list copy_dsda dsda_list_ok
+# -analysis of one large demo reads it all, in parts side by side; a DSDA
+# demo is walked once more when it is loaded
+analysis_big() { "$prog" -analysis big.lmp >"$tmp/list.txt"; }
+analysis_dsda() { "$prog" -analysis dsda_big.lmp >"$tmp/list.txt"; }
+cat_big() { cat big.lmp >/dev/null; }
+cat_dsda() { cat dsda_big.lmp >/dev/null; }
+analysis_big_ok() { grep -qx "Game Tics     : $big_tics" "$tmp/list.txt" && grep -qx "Turbo         : No" "$tmp/list.txt"; }
+analysis_dsda_ok() { dsda_list_ok && grep -qx "Actions       : 0 jump, 0 save, 0 load, 0 god, 0 noclip" "$tmp/list.txt"; }
+[ -n "${ONLY-}" ] || compare "-analysis, 256 MiB, vs cat" 1.0 analysis_big cat_big analysis_big_ok
+[ -n "${ONLY-}" ] || compare "-analysis, DSDA 256 MiB, vs cat" 2.5 analysis_dsda cat_dsda analysis_dsda_ok
 compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.5 dsda_cut copy_dsda dsda_cut_ok
 [ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
 [ -n "${ONLY-}" ] && finish
