@@ -342,8 +342,35 @@ TEST_F(analysis, category_other_only_when_certain)
     }
 }
 
-// The bytes after the end marker are the footer's: nothing there counts.
-TEST_F(analysis, nothing_after_the_end_marker_counts)
+// The tics end at the first byte 128 where an input starts, any
+// player's: what stands after it counts for nothing, the other players'
+// inputs of that tic neither, while a 128 in another field is no end.
+TEST_F(analysis, nothing_after_the_first_end_marker_counts)
+{
+    header13 two = with_players({1, 1, 0, 0});
+    two.skill = 3;
+    const std::string head = bytes_of(two) + calm(10, 2);
+    const std::string after = input(51, 0, 0x81) + input(0, -51, 0x82) + input(0, 0, 0x40) + input(0, 0, 0) + end_marker;
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string lines;
+    } cases[] = {
+        {"after the marker", head + end_marker + after, "Turbo         : No\nPauses        : 0\nSaves         : 0\n"},
+        {"player 2's first byte", head + input(51, 0, 0x81) + "\x80" + after.substr(1),
+         "Turbo         : No\nPauses        : 0\nSaves         : 0\n"},
+        {"a 128 in the buttons and the turn", head + input(0, 0, 0x80, 0x80) + input(0, 0, 0x81) + after,
+         "Turbo         : Yes\nPauses        : 2\nSaves         : 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lines = analysed(c.bytes);
+        EXPECT_EQ(lines.substr(0, c.lines.size()), c.lines) << lines;
+    }
+}
+
+// A footer's bytes are no tics: nothing there counts.
+TEST_F(analysis, nothing_in_the_footer_counts)
 {
     header13 uv;
     uv.skill = 3;
