@@ -268,9 +268,12 @@ struct part {
 };
 
 // The records from first on, up to limit, which is the end of the file
-// or where the next part starts; digest, where there is one, takes their
-// bytes.
-part tally_part(const demo& d, const host_file& file, std::int64_t first, std::int64_t limit, md5* digest)
+// or where the next part starts, and no more than records of them: the
+// whole tics the report counts, whose last byte, where no end marker
+// stands before, is taken for one. digest, where there is one, takes
+// their bytes.
+part tally_part(const demo& d, const host_file& file, std::int64_t first, std::int64_t limit, std::int64_t records,
+                md5* digest)
 {
     record_reader reader(d.layout, d.present, first, limit, reader_of(file));
     const input_record& input = d.layout.input;
@@ -284,18 +287,22 @@ part tally_part(const demo& d, const host_file& file, std::int64_t first, std::i
     }
     input_tally tally(columns, d.players);
     const auto plain_bytes = static_cast<std::size_t>(d.players * columns.input_bytes);
-    while (const record_run* run = reader.next_run()) {
-        if (digest != nullptr)
-            digest->add(run->bytes, run->size);
-        const auto records = static_cast<std::size_t>(run->count);
-        if (!input.actions || run->size == records * plain_bytes) {
-            tally.add_records(run->bytes, records);
+    const input_places places = places_of(input);
+    for (std::int64_t left = records; left > 0;) {
+        const record_run* run = reader.next_run();
+        if (run == nullptr)
+            break;
+        const auto taken = static_cast<std::size_t>(std::min(run->count, left));
+        left -= static_cast<std::int64_t>(taken);
+        if (!input.actions || run->size == static_cast<std::size_t>(run->count) * plain_bytes) {
+            if (digest != nullptr)
+                digest->add(run->bytes, taken * plain_bytes);
+            tally.add_records(run->bytes, taken);
             continue;
         }
         // Actions that ask for more bytes: the inputs one by one.
-        const input_places places = places_of(input);
         const unsigned char* at = run->bytes;
-        for (std::size_t r = 0; r < records; r++) {
+        for (std::size_t r = 0; r < taken; r++) {
             for (int p = 0; p < d.players; p++) {
                 const tic_input in{p, at, 0, &input, &places};
                 const int action = in.action();
@@ -304,8 +311,10 @@ part tally_part(const demo& d, const host_file& file, std::int64_t first, std::i
                 at += input.bytes() + 1 + action_extra(static_cast<unsigned char>(action));
             }
         }
+        if (digest != nullptr)
+            digest->add(run->bytes, static_cast<std::size_t>(at - run->bytes));
     }
-    return {tally.counts(), reader.end()};
+    return {tally.counts(), reader.skip_to_end()};
 }
 
 // The most threads that read one demo's records, each a part of them, and
@@ -329,9 +338,11 @@ part tally_side_by_side(const demo& d, const host_file& file)
     const std::int64_t each = (records + parts - 1) / parts;
     std::vector<part> found(parts);
     const auto run = [&](unsigned k) {
-        const std::int64_t from = k == 0 ? first : t.offset_of(each * k);
-        const std::int64_t limit = k + 1 < parts ? t.offset_of(each * (k + 1)) : d.file_size;
-        found[k] = tally_part(d, file, from, limit, nullptr);
+        const std::int64_t start = std::min(records, each * k);
+        const std::int64_t stop = k + 1 < parts ? std::min(records, each * (k + 1)) : records;
+        const std::int64_t from = k == 0 ? first : t.offset_of(start);
+        const std::int64_t limit = k + 1 < parts ? t.offset_of(stop) : d.file_size;
+        found[k] = tally_part(d, file, from, limit, stop - start, nullptr);
     };
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < parts; k++) {
@@ -377,7 +388,9 @@ outcome<analysis_values> analyse(const demo& d, const host_file& file)
     md5 digest;
     if (line)
         digest.add(d.header);
-    const part p = line ? tally_part(d, file, d.layout.size(), d.file_size, &digest) : tally_side_by_side(d, file);
+    const auto records = static_cast<std::int64_t>(std::max(0.0, d.tics.count()));
+    const part p = line ? tally_part(d, file, d.layout.size(), d.file_size, records, &digest)
+                        : tally_side_by_side(d, file);
     if (p.end.error != 0)
         return system_failure(read_failed, p.end.error);
     a.inputs = p.counts;

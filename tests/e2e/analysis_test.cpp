@@ -345,6 +345,7 @@ TEST_F(analysis, category_other_only_when_certain)
 // The tics end at the first byte 128 where an input starts, any
 // player's: what stands after it counts for nothing, the other players'
 // inputs of that tic neither, while a 128 in another field is no end.
+// Only the whole tics of the report count.
 TEST_F(analysis, nothing_after_the_first_end_marker_counts)
 {
     header13 two = with_players({1, 1, 0, 0});
@@ -361,6 +362,10 @@ TEST_F(analysis, nothing_after_the_first_end_marker_counts)
          "Turbo         : No\nPauses        : 0\nSaves         : 0\n"},
         {"a 128 in the buttons and the turn", head + input(0, 0, 0x80, 0x80) + input(0, 0, 0x81) + after,
          "Turbo         : Yes\nPauses        : 2\nSaves         : 1\n"},
+        // No end marker: the last byte is taken for one, so the last tic
+        // is partial, even where it would be whole without it.
+        {"no marker", head + input(51, 0, 0x81) + input(0, 51, 0x81),
+         "Turbo         : No\nPauses        : 0\nSaves         : 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
