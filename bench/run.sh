@@ -8,7 +8,8 @@
 # exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 15),
 #              TMPDIR (where the test data goes, about 6 GiB, default /tmp),
-#              ONLY=copies (only the four copies of the 256 MiB demo against cp)
+#              ONLY=copies (only the four copies of the 256 MiB demo against cp),
+#              ONLY=edit (only -ver and -viewer of the 10,000 demos against touch)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
 
@@ -30,7 +31,7 @@ dd if=/dev/zero of=/dev/null bs=64K count=1 iflag=count_bytes status=none 2>/dev
 	die "needs GNU dd (iflag=count_bytes)"
 [ -x "$prog" ] && [ -f "$prog" ] || die "no program at $prog: build it, or give its path"
 case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1" ;; esac
-case ${ONLY-} in '' | copies) ;; *) die "ONLY may be copies or empty" ;; esac
+case ${ONLY-} in '' | copies | edit) ;; *) die "ONLY may be copies, edit or empty" ;; esac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
@@ -49,13 +50,15 @@ big_size=$((13 + big_tics * 16 + 1))
 small_size=$((13 + small_tics * 16 + 1))
 
 echo "making test data in $tmp ..."
-make_demo big.lmp "$new_header" $big_tics &&
-	make_demo old_big.lmp "$old_header" $big_tics &&
-	make_demo small.lmp "$new_header" $small_tics &&
-	make_demo old_small.lmp "$old_header" $small_tics &&
-	make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
-	make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
-[ -n "${ONLY-}" ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
+if [ "${ONLY-}" != edit ]; then
+	make_demo big.lmp "$new_header" $big_tics &&
+		make_demo old_big.lmp "$old_header" $big_tics &&
+		make_demo small.lmp "$new_header" $small_tics &&
+		make_demo old_small.lmp "$old_header" $small_tics &&
+		make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
+		make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
+fi
+[ "${ONLY-}" = copies ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
 	die "cannot make the test data in $tmp"
 sync
 
@@ -149,7 +152,7 @@ echo
 printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
 # the in-place edit and the listing, in the folder of 10,000 demos (not with ONLY=copies)
-if [ -z "${ONLY-}" ]; then
+if [ "${ONLY-}" != copies ]; then
 	cd many || die "cannot enter the folder of small demos"
 	files=(*.lmp)
 	# each edit flips the version between 1.6 and 1.9, so that every run writes
@@ -172,13 +175,13 @@ if [ -z "${ONLY-}" ]; then
 		footers=$(grep -c '^Footer        : ' "$tmp/list.txt")
 		return 0
 	}
-	compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
-	compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
+	compare "-ver of 10,000 demos vs touch" 1.0 edit_job touch_files edit_ok
+	[ -n "${ONLY-}" ] || compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
 	# -analysis reads every tic: its floor is reading the files
 	analysis_job() { "$prog" -analysis '*.lmp' >"$tmp/list.txt"; }
 	cat_files() { cat "${files[@]}" >/dev/null; }
 	analysis_ok() { [ "$(grep -c '^Turbo         : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
-	compare "-analysis of 10,000 demos vs cat" 1.0 analysis_job cat_files analysis_ok
+	[ -n "${ONLY-}" ] || compare "-analysis of 10,000 demos vs cat" 1.0 analysis_job cat_files analysis_ok
 	cd "$tmp" || die "cannot enter $tmp"
 
 	# the same over demos of today's formats: -viewer, which every one of
@@ -188,10 +191,11 @@ if [ -z "${ONLY-}" ]; then
 	viewer_job() { "$prog" -viewer '*.lmp' >"$tmp/edit.txt"; }
 	viewer_ok() { grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"; }
 	mixed_ok() { [ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
-	compare "-viewer of 10,000 mixed demos vs touch" 1.5 viewer_job touch_files viewer_ok
-	compare "listing 10,000 mixed demos vs wc -c" 1.2 list_job wc_files mixed_ok
+	compare "-viewer of 10,000 mixed demos vs touch" 1.0 viewer_job touch_files viewer_ok
+	[ -n "${ONLY-}" ] || compare "listing 10,000 mixed demos vs wc -c" 1.2 list_job wc_files mixed_ok
 	cd "$tmp" || die "cannot enter $tmp"
 fi
+[ "${ONLY-}" = edit ] && finish
 
 # the file-to-file jobs
 wait_size=$((small_size + idle_tics * 16))
@@ -213,14 +217,21 @@ compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
 compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
 compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
 compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
-# a DSDA demo of 256 MiB: its records of varying length are walked once
-# when it is loaded, so the listing reads it all, and a job reads it twice
+# a DSDA demo of 256 MiB: its records of varying length are walked once,
+# by the listing when it is loaded, by a job while it copies them
 dsda_list() { "$prog" dsda_big.lmp >"$tmp/list.txt"; }
 dsda_cut() { "$prog" -cut 10 20 dsda_big.lmp out.lmp >/dev/null; }
+dsda_chop() { "$prog" -chop 1 dsda_big.lmp out.lmp >/dev/null; }
+dsda_wait() { "$prog" -wait 1 dsda_big.lmp out.lmp >/dev/null; }
 copy_dsda() { cp "${cp_opts[@]}" dsda_big.lmp copy.lmp; }
 dsda_list_ok() { grep -qx "Game Tics     : $((256 * 1024 * 1024 / 6))" "$tmp/list.txt"; }
 dsda_cut_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 11 * 6)) ]; }
+dsda_chop_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 6)) ]; }
+dsda_wait_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) + 6)) ]; }
 compare "listing, DSDA 256 MiB, vs cp" 1.5 dsda_list copy_dsda dsda_list_ok
+compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.05 dsda_cut copy_dsda dsda_cut_ok
+compare "-chop 1, DSDA 256 MiB, vs cp" 1.05 dsda_chop copy_dsda dsda_chop_ok
+compare "-wait 1, DSDA 256 MiB, vs cp" 1.05 dsda_wait copy_dsda dsda_wait_ok
 # -analysis of one large demo reads it all, in parts side by side; a DSDA
 # demo is walked once more when it is loaded
 analysis_big() { "$prog" -analysis big.lmp >"$tmp/list.txt"; }
@@ -231,7 +242,6 @@ analysis_big_ok() { grep -qx "Game Tics     : $big_tics" "$tmp/list.txt" && grep
 analysis_dsda_ok() { dsda_list_ok && grep -qx "Actions       : 0 jump, 0 save, 0 load, 0 god, 0 noclip" "$tmp/list.txt"; }
 [ -n "${ONLY-}" ] || compare "-analysis, 256 MiB, vs cat" 1.0 analysis_big cat_big analysis_big_ok
 [ -n "${ONLY-}" ] || compare "-analysis, DSDA 256 MiB, vs cat" 2.5 analysis_dsda cat_dsda analysis_dsda_ok
-compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.5 dsda_cut copy_dsda dsda_cut_ok
 [ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
 [ -n "${ONLY-}" ] && finish
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -49,11 +51,11 @@ std::string rejected(const std::string& messages, const std::string& name)
 class listing : public temp_dir_test {
 protected:
     // List one file and expect exactly this output and exit code 0.
-    void expect_listing(const std::vector<std::string>& args, const std::string& out)
+    void expect_listing(const std::vector<std::string>& args, const std::string& out, const std::string& err = "")
     {
         run_result r = tavorin(args);
         EXPECT_EQ(r.out, out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err);
         EXPECT_EQ(r.code, 0);
     }
 
@@ -123,16 +125,25 @@ TEST_F(listing, report_of_a_seven_byte_header)
                    "Duration      : 00:00:43\n");
 }
 
-// The demos of the examples folder, listed together with a pattern.
+// The demos of the examples folder, listed together with a pattern: those
+// of the DOS versions, and today's as woof and dsda-doom record them.
 TEST_F(listing, bundled_examples)
 {
-    for (const char* name : {"coop4.lmp", "demo1.lmp", "invalid.lmp", "old.lmp", "partial.lmp"})
+    for (const char* name : {"coop4.lmp", "demo1.lmp", "dsda.lmp", "invalid.lmp", "longtics.lmp", "mbf21.lmp",
+                             "old.lmp", "partial.lmp"})
         write_file(path(name), read_file(std::string(TAVORIN_EXAMPLES_DIR) + "/" + name));
     const std::string solo_head =
         "LMP Version   : 1.9\n"
         "Skill Level   : 4, Ultra-Violence\n"
         "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
         "Map           : 1, Entryway / Hangar\n"
+        "Play Mode     : Single\n"
+        "-respawn      : No\n"
+        "-fast         : No\n"
+        "-nomonsters   : No\n"
+        "Recorded by   : Green\n"
+        "Active Player : Green\n";
+    const std::string flags =
         "Play Mode     : Single\n"
         "-respawn      : No\n"
         "-fast         : No\n"
@@ -158,8 +169,49 @@ TEST_F(listing, bundled_examples)
                    "Game Tics     : 2100\n"
                    "Duration      : 00:01:00\n"
                    "\n"
+                   "LMP file      : dsda.lmp\n"
+                   "LMP Version   : MBF21\n"
+                   "Skill Level   : 4, Ultra-Violence\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 1, Entryway / Hangar\n" + flags +
+                   "Game Tics     : 700\n"
+                   "Duration      : 00:00:20\n"
+                   "-complevel    : 21\n"
+                   "-longtics     : Yes\n"
+                   "DSDA format   : 2\n"
+                   "Footer        : 177 bytes\n"
+                   "Source port   : dsda-doom 0.25.6\n"
+                   "Command line  : -iwad \"freedoom2.wad\"\n"
+                   "Features      : Tachyeres pteneres\n"
+                   "\n"
                    "Invalid episode, offset 2 - \"5\"\n"
                    "Not a valid LMP file - \"invalid.lmp\"\n"
+                   "\n"
+                   "LMP file      : longtics.lmp\n"
+                   "LMP Version   : 1.91\n"
+                   "Skill Level   : 3, Hurt me plenty\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 2, Underhalls / Nuclear Plant\n" + flags +
+                   "Game Tics     : 1400\n"
+                   "Duration      : 00:00:40\n"
+                   "-longtics     : Yes\n"
+                   "Footer        : 190 bytes\n"
+                   "Source port   : dsda-doom 0.25.6\n"
+                   "Command line  : -iwad \"freedoom2.wad\" -complevel 2\n"
+                   "Features      : Tachyeres pteneres\n"
+                   "\n"
+                   "LMP file      : mbf21.lmp\n"
+                   "LMP Version   : MBF21\n"
+                   "Skill Level   : 4, Ultra-Violence\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 7, Dead Simple / Computer Station\n" + flags +
+                   "Game Tics     : 1050\n"
+                   "Duration      : 00:00:30\n"
+                   "-complevel    : 21\n"
+                   "-longtics     : Yes\n"
+                   "Footer        : 34 bytes\n"
+                   "Source port   : Woof 10.5.1\n"
+                   "Command line  : -iwad \"freedoom2.wad\"\n"
                    "\n"
                    "LMP file      : old.lmp\n"
                    "LMP Version   :\n"
@@ -634,6 +686,9 @@ TEST_F(listing, no_match_is_file_not_found)
 // it (reading such a file is refused to everyone).
 class unopenable : public listing {
 protected:
+    // Added on purpose: the system's reason follows on standard error.
+    static std::string reason(const std::string& name) { return name + ": " + std::strerror(EACCES) + "\n"; }
+
     void make_unopenable(const std::string& name)
     {
         const std::string cannot = testlib::make_unopenable(path(name), demo(header13{}, 1));
@@ -650,7 +705,7 @@ TEST_F(unopenable, reported_and_skipped)
     make_unopenable("B.LMP");
     if (IsSkipped() || HasFatalFailure())
         return;
-    expect_listing({"B.LMP"}, "Cannot open LMP file - \"b.lmp\"\n");
+    expect_listing({"B.LMP"}, "Cannot open LMP file - \"b.lmp\"\n", reason("B.LMP"));
 }
 
 TEST_F(unopenable, first_match_has_no_empty_line_after_it)
@@ -660,7 +715,7 @@ TEST_F(unopenable, first_match_has_no_empty_line_after_it)
         return;
     write_file(path("b.lmp"), demo(header13{}, 35));
     expect_listing({"*.lmp"},
-                   "Cannot open LMP file - \"a.lmp\"\n" + default_report("b.lmp", "35", "00:00:01"));
+                   "Cannot open LMP file - \"a.lmp\"\n" + default_report("b.lmp", "35", "00:00:01"), reason("a.lmp"));
 }
 
 TEST_F(unopenable, middle_match_follows_the_report_directly)
@@ -672,7 +727,8 @@ TEST_F(unopenable, middle_match_follows_the_report_directly)
     write_file(path("c.lmp"), demo(header13{}, 36));
     expect_listing({"*.lmp"}, default_report("a.lmp", "35", "00:00:01") +
                                   "Cannot open LMP file - \"b.lmp\"\n" + "\n" +
-                                  default_report("c.lmp", "36", "00:00:02"));
+                                  default_report("c.lmp", "36", "00:00:02"),
+                   reason("b.lmp"));
 }
 
 // Lists the "LMP file" names of a run, in order.
