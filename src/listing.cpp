@@ -51,12 +51,18 @@ listed list_one(const std::string& path, const std::string& name, const options&
     if (!file.is_open())
         return cannot_open(errno);
     out.id = status.id;
-    const outcome<demo> loaded = load_demo(file, status, printable(name), o.game);
+    // With -analysis, the analysis's walk finds where the tics of records
+    // of one size end; those of varying length the loader walks.
+    const load_scope scope = o.analysis ? load_scope::header : load_scope::whole;
+    outcome<demo> loaded = load_demo(file, status, printable(name), o.game, scope);
+    if (loaded && scope == load_scope::header && loaded->layout.input.actions)
+        loaded = load_demo(file, status, printable(name), o.game);
     if (!loaded && loaded.error().code != exit_code::rejected)
         return cannot_open(loaded.error().error);
     std::optional<analysis_values> analysis;
     if (loaded && o.analysis) {
-        outcome<analysis_values> analysed = analyse(*loaded, file);
+        outcome<analysis_values> analysed =
+            analyse(*loaded, file, scope == load_scope::whole || loaded->layout.input.actions);
         if (!analysed)
             return cannot_open(analysed.error().error);
         analysis = std::move(*analysed);

@@ -376,29 +376,37 @@ bool flag_set(const demo& d, field f)
 
 }  // namespace
 
-outcome<analysis_values> analyse(const demo& d, const host_file& file)
+outcome<analysis_values> analyse(demo& d, const host_file& file, bool end_known)
 {
     analysis_values a;
     a.dsda = d.layout.extension != 0;
-
-    // A PWAD footer with a FEATURES lump signs the demo's bytes up to and
-    // including the end marker.
-    const bool signed_footer = d.after && d.after->kind == footer_kind::pwad && d.after->has_features;
-    const std::optional<signed_features> line = signed_footer ? signed_line(d.after->features) : std::nullopt;
-    md5 digest;
-    if (line)
-        digest.add(d.header);
-    const auto records = static_cast<std::int64_t>(std::max(0.0, d.tics.count()));
-    const part p = line ? tally_part(d, file, d.layout.size(), d.file_size, records, &digest)
-                        : tally_side_by_side(d, file);
+    const part p = tally_side_by_side(d, file);
     if (p.end.error != 0)
         return system_failure(read_failed, p.end.error);
     a.inputs = p.counts;
-    if (signed_footer) {
-        digest.add(p.end.partial);
-        const unsigned char marker = end_marker;
-        digest.add(&marker, 1);
-        a.signature = line && p.end.marker && signature_valid(*line, digest);
+    // Loaded without its end, the demo ends where this walk stopped.
+    if (!end_known && d.file_size > d.layout.size()) {
+        if (job_result failed = end_tics(d, file, p.end))
+            return std::move(*failed);
+    }
+
+    // A PWAD footer with a FEATURES lump signs the demo's bytes up to and
+    // including the end marker: read once more, in order.
+    if (d.after && d.after->kind == footer_kind::pwad && d.after->has_features) {
+        const std::optional<signed_features> line = signed_line(d.after->features);
+        a.signature = false;
+        if (line) {
+            md5 digest;
+            digest.add(d.header);
+            const auto records = static_cast<std::int64_t>(std::max(0.0, d.tics.count()));
+            const part signed_part = tally_part(d, file, d.layout.size(), d.file_size, records, &digest);
+            if (signed_part.end.error != 0)
+                return system_failure(read_failed, signed_part.end.error);
+            digest.add(signed_part.end.partial);
+            const unsigned char marker = end_marker;
+            digest.add(&marker, 1);
+            a.signature = signed_part.end.marker && signature_valid(*line, digest);
+        }
     }
 
     const command_line_facts facts = d.after ? facts_of(footer_values_of(*d.after).command_line) : command_line_facts{};

@@ -124,8 +124,11 @@ struct analysis_values {
 };
 
 // Read the tics of a loaded demo from its open file and analyse them; a
-// failed read gives its system error.
-outcome<analysis_values> analyse(const demo& d, const host_file& file);
+// failed read gives its system error. end_known: loaded with
+// load_scope::whole; else, loaded with load_scope::header and of records
+// of one size, the demo learns here where its tics end and its footer,
+// from the same walk (end_tics).
+outcome<analysis_values> analyse(demo& d, const host_file& file, bool end_known);
 
 // The lines of the text report.
 std::string analysis_lines(const analysis_values& a);

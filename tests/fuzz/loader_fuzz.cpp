@@ -170,7 +170,8 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
         FUZZ_CHECK(json_demo("fuzz.lmp", *result).back() == '\n');
         // The analysis reads every record before the end marker: no
         // count beyond the inputs there are.
-        const outcome<analysis_values> a = analyse(*result, file);
+        demo analysed = *result;
+        const outcome<analysis_values> a = analyse(analysed, file, true);
         FUZZ_CHECK(a.ok());
         const input_counts& n = a->inputs;
         const double inputs = std::max(0.0, std::floor(result->tics.count())) * result->players;
@@ -178,7 +179,18 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
         for (const std::int64_t k : n.actions)
             FUZZ_CHECK(static_cast<double>(k) <= inputs && (k == 0 || a->dsda));
         FUZZ_CHECK(!a->signature || (result->after && result->after->has_features));
-        FUZZ_CHECK(display(*result, "fuzz.lmp", &*a).size() > display(*result, "fuzz.lmp").size());
+        const std::string report = display(*result, "fuzz.lmp", &*a);
+        FUZZ_CHECK(report.size() > display(*result, "fuzz.lmp").size());
+        // Records of one size loaded with the header alone: the analysis's
+        // own walk finds the same end and footer, so the same report.
+        if (!result->layout.input.actions) {
+            outcome<demo> header_only = load_demo(file, status, "fuzz.lmp", g, load_scope::header);
+            FUZZ_CHECK(header_only.ok());
+            const outcome<analysis_values> b = analyse(*header_only, file, false);
+            FUZZ_CHECK(b.ok());
+            FUZZ_CHECK(display(*header_only, "fuzz.lmp", &*b) == report);
+            FUZZ_CHECK(json_demo("fuzz.lmp", *header_only, &*b) == json_demo("fuzz.lmp", *result, &*a));
+        }
         FUZZ_CHECK(json_demo("fuzz.lmp", *result, &*a).back() == '\n');
     }
     // The in-place edit reads the header alone: the same verdict, and for
