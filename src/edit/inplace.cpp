@@ -90,8 +90,13 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
     out.found = &found;
     out.index = index;
     out.shown = printable(all_lower(found));
-    out.line.reserve(out.shown.size() + 96);
-    out.line = o.marks->square + (" " + out.shown) + " : ";
+    // Room for the whole line, so that finishing it in turn takes no
+    // allocation.
+    out.line.reserve(out.shown.size() + 128);
+    out.line += o.marks->square;
+    out.line += ' ';
+    out.line += out.shown;
+    out.line += " : ";
     file_status status;
     errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
@@ -163,7 +168,10 @@ void make_edit(edit_outcome& e)
         timed = e.file.set_times(e.mtime, e.mtime);
         time_error = errno;
     }
-    e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
+    if (written)
+        e.line += "[done]\n";
+    else
+        e.line += "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!written) {
         e.error_text = write_failed;
         e.error = write_error;
@@ -196,9 +204,9 @@ edit_plan ver_viewer(const demo& d, const options& o)
     const std::string bar = std::string(" ") + o.marks->bar + " ";
 
     if (o.version != 0 && o.version != old_digit) {
-        const int digit = version_byte_of(layout, version_digit(o.version));
-        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, digit);
-        set(plan, layout, field::version, digit);
+        const int new_byte = version_byte_of(layout, version_digit(o.version));
+        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, new_byte);
+        set(plan, layout, field::version, new_byte);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)

@@ -279,6 +279,8 @@ void host_start()
             continue;  // ignored by whoever started us: it stays so
         struct sigaction action = {};
         action.sa_handler = end_by_signal;
+        // A call that a held signal interrupts goes on.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }
