@@ -110,9 +110,11 @@ std::string message_of(const char* format, const std::string& value)
     return std::string(format, at) + value + (at + 2);
 }
 
-bool take_name(walk& w, const char* arg, std::string& dst)
+bool take_name(walk& w, const char* arg, std::string& dst, bool text = false)
 {
     auto name = process_ext(arg, std::string::npos);
+    if (name && text && std::strchr(arg, '.') == nullptr)
+        name->replace(name->size() - 4, 4, ".txt");
     if (name && host_name_length(*name) <= host_max_path()) {
         dst = std::move(*name);
         return true;
@@ -164,9 +166,9 @@ bool ver_option(walk& w)
 
 // In and Out of a file-to-file job: default extension, then they must not
 // lead to one file.
-bool file_pair(walk& w, const char* in, const char* out)
+bool file_pair(walk& w, const char* in, const char* out, bool text_in = false, bool text_out = false)
 {
-    if (!take_name(w, in, w.o.file) || !take_name(w, out, w.o.out))
+    if (!take_name(w, in, w.o.file, text_in) || !take_name(w, out, w.o.out, text_out))
         return false;
     if (w.o.file == w.o.out || host_same_file(w.o.file, w.o.out))
         return w.fail("In.LMP and Out.LMP must be different files.\n");
@@ -240,7 +242,7 @@ bool take_option(walk& w)
     }
     if (is("ver"))
         return ver_option(w);
-    const bool file_job = is("convert") || is("cut") || is("chop") || is("wait");
+    const bool file_job = is("convert") || is("cut") || is("chop") || is("wait") || is("totext") || is("fromtext");
     if (file_job && w.o.json)
         return json_conflict(w);
     if (is("convert"))
@@ -251,6 +253,9 @@ bool take_option(walk& w)
         return chop_or_wait_option(w, job::chop);
     if (is("wait"))
         return chop_or_wait_option(w, job::wait);
+    if (is("totext") || is("fromtext"))  // -totext <In> <Out>: In .lmp, Out .txt by default; -fromtext the other way
+        return require(w, 3) && file_pair(w, w.arg(1), w.arg(2), is("fromtext"), is("totext")) &&
+               w.stop(is("totext") ? job::totext : job::fromtext);
     return w.fail(message_of("Invalid parameter - \"%s\"\n", w.arg()));
 }
 
