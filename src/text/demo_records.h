@@ -10,6 +10,10 @@
 #include "host/host.h"
 #include "lmp/demo.h"
 
+// Whether the tics end at the first end marker that stands where an input
+// starts: then no tic may begin with byte 128.
+constexpr bool tics_end_at_first_marker = false;
+
 struct records_tail {
     std::string partial;  // a record cut short at the end
     bool marker = false;  // the end marker follows

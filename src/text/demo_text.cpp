@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lmp/check.h"
+#include "text/demo_records.h"
 
 namespace {
 
@@ -265,44 +266,62 @@ void put_le32(std::string& out, std::uint32_t n)
         out += static_cast<char>(n & 0xff);
 }
 
-// A PWAD of these lumps as -fromtext writes it: its lumps one after the
-// other from byte 12 on, the directory after them.
-std::string pwad_of(const std::vector<std::pair<std::string, std::string>>& lumps)
+// A PWAD footer by its lumps: each lump's name and data, and the bytes
+// that stand before its data (after the previous lump's); the bytes after
+// the last lump, then the directory, which ends the footer.
+struct pwad_lump {
+    std::string name;
+    std::string data;
+    std::string gap;
+};
+struct pwad_parts {
+    std::vector<pwad_lump> lumps;
+    std::string gap;
+};
+
+std::string pwad_of(const pwad_parts& parts)
 {
     std::string data;
     std::string dir;
     std::uint32_t at = 12;
-    for (const auto& l : lumps) {
+    for (const pwad_lump& l : parts.lumps) {
+        data += l.gap;
+        at += static_cast<std::uint32_t>(l.gap.size());
         put_le32(dir, at);
-        put_le32(dir, static_cast<std::uint32_t>(l.second.size()));
-        std::string name = l.first;
+        put_le32(dir, static_cast<std::uint32_t>(l.data.size()));
+        std::string name = l.name;
         name.resize(8, '\0');
         dir += name;
-        data += l.second;
-        at += static_cast<std::uint32_t>(l.second.size());
+        data += l.data;
+        at += static_cast<std::uint32_t>(l.data.size());
     }
+    data += parts.gap;
+    at += static_cast<std::uint32_t>(parts.gap.size());
     std::string out = "PWAD";
-    put_le32(out, static_cast<std::uint32_t>(lumps.size()));
+    put_le32(out, static_cast<std::uint32_t>(parts.lumps.size()));
     put_le32(out, at);
     return out + data + dir;
 }
 
-// The lumps of a footer that is such a PWAD, with names a line can hold.
-std::optional<std::vector<std::pair<std::string, std::string>>> lumps_of(std::string_view bytes)
+// The lumps of a footer that is a PWAD of lumps one after the other in
+// the order of its directory, the directory last, with names a line can
+// hold; nothing for any other footer.
+std::optional<pwad_parts> lumps_of(std::string_view bytes)
 {
     if (bytes.size() < 12 || bytes.substr(0, 4) != "PWAD")
         return std::nullopt;
     const std::uint32_t count = le32(bytes, 4);
     const std::uint32_t dir = le32(bytes, 8);
-    if (count < 1 || dir < 12 || dir > bytes.size() || (bytes.size() - dir) / 16 != count ||
-        (bytes.size() - dir) % 16 != 0)
+    if (count < 1 || dir < 12 || dir > bytes.size() || (bytes.size() - dir) % 16 != 0 ||
+        (bytes.size() - dir) / 16 != count)
         return std::nullopt;
-    std::vector<std::pair<std::string, std::string>> lumps;
+    pwad_parts parts;
+    std::size_t at = 12;
     for (std::uint32_t k = 0; k < count; k++) {
         const std::size_t e = dir + 16 * static_cast<std::size_t>(k);
-        const std::uint32_t offset = le32(bytes, e);
-        const std::uint32_t size = le32(bytes, e + 4);
-        if (offset > bytes.size() || size > bytes.size() - offset)
+        const std::size_t offset = le32(bytes, e);
+        const std::size_t size = le32(bytes, e + 4);
+        if (offset < at || offset > dir || size > dir - offset)
             return std::nullopt;
         std::string name(bytes.substr(e + 8, 8));
         name.resize(std::min(name.find('\0'), name.size()));
@@ -310,11 +329,13 @@ std::optional<std::vector<std::pair<std::string, std::string>>> lumps_of(std::st
             if (!printable(static_cast<unsigned char>(c)) || c == ' ' || c == '#')
                 return std::nullopt;
         }
-        lumps.emplace_back(name, std::string(bytes.substr(offset, size)));
+        parts.lumps.push_back({name, std::string(bytes.substr(offset, size)), std::string(bytes.substr(at, offset - at))});
+        at = offset + size;
     }
-    if (pwad_of(lumps) != bytes)
+    parts.gap = std::string(bytes.substr(at, dir - at));
+    if (pwad_of(parts) != bytes)
         return std::nullopt;
-    return lumps;
+    return parts;
 }
 
 std::string_view trim(std::string_view s)
@@ -563,12 +584,14 @@ std::string end_text(std::string_view partial, bool marker, std::string_view foo
     out += marker ? "end: marker\n" : "end: none  # no end marker\n";
     if (footer.empty())
         return out;
-    if (auto lumps = lumps_of(footer)) {
+    if (auto parts = lumps_of(footer)) {
         out += "footer: pwad\n";
-        for (const auto& l : *lumps) {
-            out += "lump: " + l.first + "\n";
-            put_data(out, l.second);
+        for (const pwad_lump& l : parts->lumps) {
+            put_hex_lines(out, "gap", l.gap);
+            out += "lump: " + l.name + "\n";
+            put_data(out, l.data);
         }
+        put_hex_lines(out, "gap", parts->gap);
     } else if (is_text(footer)) {
         out += "footer: text\n";
         put_text_lines(out, footer);
@@ -607,7 +630,8 @@ std::optional<std::string> demo_text_reader::line(std::string_view text)
     const std::size_t hash = bare.find('#');
     if (colon != std::string_view::npos && colon < hash) {
         const std::string_view key = trim(bare.substr(0, colon));
-        std::string_view raw = bare.substr(colon + 1);
+        // A text line's content runs to the very end of the line.
+        std::string_view raw = text.substr(text.find(':') + 1);
         if (!raw.empty() && raw.front() == ' ')
             raw.remove_prefix(1);
         const std::string_view value = trim(without_comment(raw));
@@ -850,7 +874,7 @@ std::optional<std::string> demo_text_reader::build_header()
         demo_.present[p] = player_present(demo_.layout, h, p);
         demo_.players += demo_.present[p] ? 1 : 0;
     }
-    demo_.input = input_shape_of(layout, g_);
+    demo_.input = input_shape_of(demo_.layout, g_);
     record_bytes_ = ext != 0 ? 0 : demo_.input.bytes * demo_.players;
     out_ += h;
     return std::nullopt;
@@ -925,9 +949,12 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
                 end++;
             const std::string_view token = tokens.substr(0, end);
             tokens = trim(tokens.substr(end));
+            // The name: its letters, but for raw and act, whose bytes are hex.
             std::size_t letters = 0;
             while (letters < token.size() && token[letters] >= 'a' && token[letters] <= 'z')
                 letters++;
+            if (token.substr(0, 3) == "raw" || token.substr(0, 3) == "act")
+                letters = 3;
             const std::string_view name = token.substr(0, letters);
             const std::string_view arg = token.substr(letters);
             const auto unknown = [&]() { return fail("unknown token " + quoted(token)); };
@@ -1024,7 +1051,7 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
     }
     // A byte 128 where an input starts would end the demo there.
     const bool boundary = record_bytes_ != 0 || first_of_record;
-    if (boundary && static_cast<unsigned char>(out_[start]) == end_marker)
+    if (tics_end_at_first_marker && boundary && static_cast<unsigned char>(out_[start]) == end_marker)
         return fail("mb128 here would read as the end marker");
     if (shape.actions) {
         out_ += static_cast<char>(action < 0 ? 0 : action);
@@ -1071,12 +1098,20 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
             return fail("hex: bytes of a raw footer or of a lump");
         return add_hex(value);
     }
+    if (key == "gap") {
+        const std::optional<std::string> bytes = hex_bytes(value);
+        if (footer_ != footer_form::pwad || !bytes)
+            return fail("gap: bytes in hex between the lumps of a pwad footer");
+        gap_ += *bytes;
+        return std::nullopt;
+    }
     if (key == "lump") {
         if (footer_ != footer_form::pwad)
             return fail("lump: a lump of a pwad footer");
         if (value.size() > 8 || value.find(' ') != std::string_view::npos)
             return fail("lump: a name of 8 characters at most");
-        lumps_.push_back({std::string(value), std::string(), false});
+        lumps_.push_back({std::string(value), std::string(), false, gap_});
+        gap_.clear();
         return std::nullopt;
     }
     if (footer_ != footer_form::none)
@@ -1092,7 +1127,7 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
             return fail("a DSDA demo has no partial tic");
         if (partial_.size() >= static_cast<std::size_t>(record_bytes_))
             return fail("partial: fewer bytes than a whole tic's " + std::to_string(record_bytes_));
-        if (partial_.size() == bytes->size() && !partial_.empty() &&
+        if (tics_end_at_first_marker && partial_.size() == bytes->size() && !partial_.empty() &&
             static_cast<unsigned char>(partial_[0]) == end_marker)
             return fail("partial: a first byte 80 would read as the end marker");
         return std::nullopt;
@@ -1151,10 +1186,11 @@ std::optional<std::string> demo_text_reader::finish()
     if (footer_ == footer_form::pwad) {
         if (lumps_.empty())
             return fail("a pwad footer without lumps", footer_line_);
-        std::vector<std::pair<std::string, std::string>> lumps;
+        pwad_parts parts;
         for (const lump& l : lumps_)
-            lumps.emplace_back(l.name, l.data);
-        out_ += pwad_of(lumps);
+            parts.lumps.push_back({l.name, l.data, l.gap});
+        parts.gap = gap_;
+        out_ += pwad_of(parts);
     } else if (footer_ != footer_form::none) {
         if (footer_bytes_.empty())
             return fail("an empty footer", footer_line_);

@@ -150,7 +150,9 @@ private:
         std::string name;
         std::string data;
         bool open_line = false;  // its text ended without a line end
+        std::string gap;         // the bytes before it
     };
+    std::string gap_;  // bytes between lumps, not yet followed by one
     std::vector<lump> lumps_;
     bool open_line_ = false;  // the text footer's last line had no line end
     std::string rewritten_;
