@@ -13,17 +13,16 @@ namespace {
 // off, the start flags the old header has (Heretic's bits) or off, the
 // first present player as the viewpoint (it must be a player who takes
 // part), a presence flag of 1 for each player who takes part.
-std::string new_header(const demo& d, int digit)
+std::string new_header(const demo& d, const header_layout& layout, int digit)
 {
-    const header_layout& layout = new_layout();
     std::string bytes(static_cast<std::size_t>(layout.size()), '\0');
-    set_field(layout, bytes, field::version, 100 + digit);
+    set_field(layout, bytes, field::version, version_byte_of(layout, digit));
     for (const field f : {field::skill, field::episode, field::map, field::respawn, field::fast, field::nomonsters}) {
         if (d.layout.has(f))
             set_field(layout, bytes, f, d.field(f));
     }
     set_field(layout, bytes, field::viewer, first_present_player(d));
-    for (int p = 0; p < max_players; p++)
+    for (int p = 0; p < layout.players.count; p++)
         set_presence(layout, bytes, p, d.present[p] ? 1 : 0);
     return bytes;
 }
@@ -37,11 +36,12 @@ job_result convert(const options& o)
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
-    if (!d.layout.is_old() || d.layout.extension != 0)
+    if (!d.layout.version.converts || d.layout.extension != 0)
         return refuse("LMP is already the newer format - \"" + o.file + "\"\n");
     // Heretic's long tics and its episode 5: the new layout holds neither.
-    const std::string header = new_header(d, digit);
-    if (d.layout.long_tics() || check_header(header, new_layout()))
+    const header_layout to = converted_layout(d.layout);
+    const std::string header = new_header(d, to, digit);
+    if (!(to.input == d.layout.input) || check_header(header, to))
         return refuse("LMP cannot be converted to the newer format - \"" + o.file + "\"\n");
 
     if (job_result failed = create_out(job, o.out))

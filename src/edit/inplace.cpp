@@ -63,12 +63,12 @@ edit_outcome plan_one(const std::string& path, const std::string& found, const o
         return out;
     }
     const demo& d = *loaded;
-    if (d.layout.is_old()) {
+    if (d.layout.version.converts) {
         out.line += "Old LMP format, use /convert.\n";
         return out;
     }
     // Another byte 0 would make it a demo of another engine.
-    if (o.version != 0 && !d.layout.version_editable) {
+    if (o.version != 0 && !d.layout.version.editable) {
         out.line += "Cannot change the version of a " + version_text(d.layout, d.field(field::version)) + " demo.\n";
         return out;
     }
@@ -121,12 +121,13 @@ edit_plan ver_viewer(const demo& d, const options& o)
     plan.bytes = d.header;
     const header_layout& layout = d.layout;
     const int r = d.field(field::viewer);
-    const int old_digit = d.field(field::version) - 100;
+    const int old_byte = d.field(field::version);
+    const int old_digit = version_digit_of(layout, old_byte);
 
     if (o.version != 0 && o.version != old_digit) {
-        const int digit = version_digit(o.version);
-        plan.text += version_text(layout, old_digit + 100) + guillemet + version_text(layout, digit + 100);
-        set(plan, layout, field::version, digit + 100);
+        const int digit = version_byte_of(layout, version_digit(o.version));
+        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, digit);
+        set(plan, layout, field::version, digit);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)
@@ -139,7 +140,7 @@ edit_plan ver_viewer(const demo& d, const options& o)
             plan.text += "Viewpoint not active - " + std::to_string(t + 1) + " ";
             return plan;
         } else {
-            plan.text += std::string(player_name(r)) + guillemet + player_name(t);
+            plan.text += std::string(player_name(layout, r)) + guillemet + player_name(layout, t);
             set(plan, layout, field::viewer, t);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "lmp/field_codec.h"
+
 namespace {
 
 // A message with its numbers filled in.
@@ -20,7 +22,6 @@ int byte_at(std::string_view header, int offset)
 
 std::optional<std::string> check_rule(std::string_view header, const header_layout& layout, const value_rule& rule)
 {
-    const int first = layout.offset(field::players);
     switch (rule.kind) {
     case rule_kind::version: {
         const int at = layout.offset(field::version);
@@ -41,7 +42,7 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
         const int count = byte_at(header, length.count_at);
         if (count <= length.count_max)
             return std::nullopt;
-        return message("Invalid %s option count, offset %d - \"%d\"\n", layout.version_text, length.count_at, count);
+        return message("Invalid %s option count, offset %d - \"%d\"\n", layout.version.text, length.count_at, count);
     }
     case rule_kind::range: {
         const int at = layout.offset(rule.what);
@@ -59,22 +60,27 @@ std::optional<std::string> check_rule(std::string_view header, const header_layo
         return message("Invalid map for episode %d, offset %d - \"%d\"\n", e, at, value);
     }
     case rule_kind::presence:
-        for (int p = 0; p < max_players; p++) {
-            const int flag = byte_at(header, first + p);
+        for (int p = 0; p < layout.players.count; p++) {
+            const int at = presence_offset(layout, p);
+            const int flag = byte_at(header, at);
             if (!presence_valid(layout, p, flag))
-                return message("Invalid %s player indicator, offset %d - \"%d\"\n", player_name(p), first + p, flag);
+                return message("Invalid %s player indicator, offset %d - \"%d\"\n", player_name(layout, p), at, flag);
         }
         return std::nullopt;
-    case rule_kind::any_player:
-        for (int p = 0; p < max_players; p++) {
+    case rule_kind::any_player: {
+        std::string offsets;
+        for (int p = 0; p < layout.players.count; p++) {
             if (player_present(layout, header, p))
                 return std::nullopt;
+            offsets += (p == 0 ? "" : ", ") + std::to_string(presence_offset(layout, p));
         }
-        return message("No active player found! Offset %d, %d, %d, %d.\n", first, first + 1, first + 2, first + 3);
+        return "No active player found! Offset " + offsets + ".\n";
+    }
     case rule_kind::viewer_present: {
         const int at = layout.offset(field::viewer);
         const int viewer = byte_at(header, at);
-        if (byte_at(header, first + viewer) != 0)
+        const int present_at = presence_offset(layout, viewer);
+        if (present_at != no_field && byte_at(header, present_at) != 0)
             return std::nullopt;
         return message("Recording player not active, offset %d - \"%d\"\n", at, viewer);
     }

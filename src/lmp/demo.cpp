@@ -29,7 +29,7 @@ failure too_short(int size, std::string_view name)
 
 int first_present_player(const demo& d)
 {
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < d.layout.players.count; p++) {
         if (d.present[p])
             return p;
     }
@@ -38,9 +38,10 @@ int first_present_player(const demo& d)
 
 int next_present_player(const demo& d, int r)
 {
-    int t = (r + 1) % max_players;
+    const int count = d.layout.players.count;
+    int t = (r + 1) % count;
     while (!d.present[t] && t != r)
-        t = (t + 1) % max_players;
+        t = (t + 1) % count;
     return t;
 }
 
@@ -51,7 +52,7 @@ demo decode_header(std::string header, const header_layout& layout)
     d.header = std::move(header);
     for (std::size_t f = 0; f < field_count; f++)
         d.fields.values[f] = field_value(layout, d.header, static_cast<field>(f));
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < layout.players.count; p++) {
         d.present[p] = player_present(layout, d.header, p);
         d.players += d.present[p] ? 1 : 0;
     }
@@ -85,8 +86,8 @@ static outcome<demo> load_dsda(const host_file& file, const file_status& status,
     demo d = decode_header(std::string(start.substr(0, static_cast<std::size_t>(whole.size()))), whole);
     d.file_size = status.size;
     d.mtime = status.mtime;
-    const int input = input_bytes(layout, g);
-    const int idle = d.players * (input + 1);
+    const int input = whole.input.bytes();
+    const int idle = d.players * whole.input.least_bytes();
     if (scope == load_scope::header) {
         d.tics = tic_records(whole.size(), e.count, idle, e.marker_at, nullptr);
         return d;
@@ -153,7 +154,7 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
 
     d.file_size = status.size;
     d.mtime = status.mtime;
-    const int input = input_bytes(layout, g);
+    const int input = layout.input.bytes();
     d.tics = tic_records(layout.size(), input * d.players, input, status.size);
     if (scope == load_scope::whole && status.size > layout.size()) {
         // The tail: where the demo's last byte and any footer stand.

@@ -9,7 +9,10 @@
 
 #include "failure.h"
 #include "host/host.h"
+#include "lmp/dsda_extension.h"
+#include "lmp/field_codec.h"
 #include "lmp/footer.h"
+#include "lmp/game_names.h"
 #include "lmp/layout.h"
 #include "lmp/tic_records.h"
 
@@ -24,7 +27,7 @@ struct demo {
     header_layout layout = new_layout();  // resolved for its header
     std::string header;    // its bytes as read, written back as they stand
     header_values fields;  // the same, decoded
-    std::array<bool, max_players> present{};  // who takes part
+    std::array<bool, most_players> present{};  // who takes part, of the layout's players
     int players = 0;       // how many
     std::int64_t file_size = 0;
     file_time mtime;       // stamped on every file made from this demo
@@ -36,7 +39,8 @@ struct demo {
 };
 
 // The first present player, and the next one after player r (wrapping
-// from Red to Green; r itself when it is the only one).
+// from the last to the first, Red to Green; r itself when it is the only
+// one).
 int first_present_player(const demo& d);
 int next_present_player(const demo& d, int r);
 

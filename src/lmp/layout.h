@@ -1,7 +1,9 @@
-// The header layouts of LMP demos, as data: one row says how a layout is
-// recognised, how long it is, where each named field stands, how long a
-// player's input is in a tic record, and the rules its values keep. Code
-// outside this table names no offset.
+// The layouts of LMP demos, as data: one row says how a layout is
+// recognised, how long its header is, where each named field stands, how
+// many players it has and where their presence bytes stand, how its
+// version byte is written, the fields of a player's input in a tic record,
+// and the rules its values keep. Code outside the table names no offset,
+// no input size and no version byte.
 #pragma once
 
 #include <array>
@@ -11,18 +13,20 @@
 #include <string>
 #include <string_view>
 
-constexpr unsigned char end_marker = 128;
-constexpr int max_players = 4;
+#include "lmp/game_names.h"
+#include "lmp/input_record.h"
 
-// Which game's demos these are: Heretic's inputs are two bytes longer, and
-// in the old layout its engines keep their own rules and names.
-enum class game { doom, heretic };
+constexpr unsigned char end_marker = 128;
+// The players of DOOM's layouts, whom -viewer names 1 to 4.
+constexpr int max_players = 4;
+// The most players a row may have: what a demo's lists of players hold.
+constexpr int most_players = 8;
 
 // The games whose demos a row of the table reads.
 enum class read_for { both, doom, heretic };
 
-// The named fields of a header. players is the first of the four presence
-// bytes, Green to Red.
+// The named fields of a header. players is the first presence byte, of
+// player 1.
 enum class field { version, skill, episode, map, mode, respawn, fast, nomonsters, viewer, players };
 constexpr std::size_t field_count = 10;
 constexpr int no_field = -1;
@@ -64,8 +68,19 @@ constexpr rule_list list_of(const value_rule (&rules)[N])
 // How the report names a layout's version.
 enum class version_naming {
     none,   // no version byte
-    digit,  // "1." and the version byte less 100
+    digit,  // "1." and the digit that the version byte encodes
     fixed,  // the row's text
+};
+
+// A layout's version byte: how it is named, the digit it encodes (the
+// byte is digit_base + the digit), whether -ver may write another, and
+// whether -convert makes a demo of the new layout of this one.
+struct version_rule {
+    version_naming naming = version_naming::none;
+    const char* text = nullptr;  // for version_naming::fixed
+    int digit_base = 0;          // for version_naming::digit
+    bool editable = false;
+    bool converts = false;
 };
 
 // How a layout is told from the others: byte 0 within first_low to
@@ -108,15 +123,23 @@ struct header_bit {
     int mask = 0;
 };
 
+// A layout's players: how many, and the presence bytes from the players
+// field on, step bytes apart (another byte of each player may stand
+// between them). names: the players' own names, count of them, where the
+// game's do not fit; nullptr for the game's.
+struct player_rule {
+    int count = 4;
+    int step = 1;
+    const char* const* names = nullptr;
+};
+
 struct header_layout {
     const char* id;          // for the reader of the table and the tests
     recognition by;
     size_rule length;
     std::array<int, field_count> at;  // offset of each field, no_field where it has none
-    int input_bytes;         // one player's input in a tic record (DOOM)
-    version_naming naming;
-    const char* version_text;  // for version_naming::fixed
-    bool version_editable;   // -ver may write another version byte
+    input_record input;      // one player's input in a tic record of DOOM's demos; resolved, the demo's
+    version_rule version;
     bool doom2_episode;      // episode 1 may be DOOM II's 32 maps as well as DOOM's first episode
     complevel_rule complevel;
     rule_list rules;
@@ -128,18 +151,17 @@ struct header_layout {
     // Flag bits that share player 1's presence byte: with any, every
     // non-zero value of that byte means player 1 takes part.
     int shared_presence = 0;
-    header_bit longer_inputs = {};  // set, every input is a byte longer
+    header_bit longer_inputs = {};  // set, the turn of every input takes two bytes
+    player_rule players = {};
+    game of = game::doom;    // the game it is resolved for
 
     // The header bytes: the row's size, or, for a layout with a count of
     // options, the size that the resolved layout holds.
     int size() const { return length.size; }
     bool has(field f) const { return at[static_cast<std::size_t>(f)] != no_field; }
     int offset(field f) const { return at[static_cast<std::size_t>(f)]; }
-    // A layout without a version byte is the old one, which -convert turns
-    // into the new.
-    bool is_old() const { return !has(field::version); }
-    // Input bytes grow by one in the long-tic layouts.
-    bool long_tics() const { return input_bytes > 4; }
+    // Long tics: a turn of two bytes.
+    bool long_tics() const { return input.width_of(input_name::turn) == 2; }
 };
 
 // A run of layout rows: the program's own table, or one a test makes.
@@ -151,7 +173,8 @@ struct layout_table {
 };
 
 // The table of every layout the program reads, and the two rows that
-// -convert turns one into the other.
+// -convert turns one into the other (old_layout() is the first that
+// converts).
 layout_table layouts();
 const header_layout& old_layout();
 const header_layout& new_layout();
@@ -167,73 +190,15 @@ int largest_header(layout_table table);
 // signature match, else the first whose byte 0 matches, whose checks then
 // refuse a signature it has. The last row of a table takes every byte 0
 // left, and its checks refuse the ones it does not know. The row comes
-// resolved for these bytes: its size and offsets moved by its count of
-// options (the count bytes hold, or its default where they end first),
-// its inputs a byte longer when its bit for that is set.
+// resolved for these bytes and the game: its size and offsets moved by its
+// count of options (the count bytes hold, or its default where they end
+// first), its turn two bytes when its bit for long tics is set, and the
+// game's fields added to its input.
 header_layout recognise(std::string_view bytes, game g = game::doom, layout_table table = layouts());
 
-// The extension that dsda-doom writes before a demo header: byte 0 255, a
-// signature, its version 1 to 3, then the offset of the end marker and the
-// count of tic records, each 4 bytes big-endian, then a byte of flags in
-// versions 2 and 3 and a UDMF version in 3. Tic records of varying length
-// follow the demo header after it.
-struct dsda_extension {
-    int version;
-    int size;                // 16, 17 or 18: where the demo header starts
-    std::int64_t marker_at;
-    std::int64_t count;
-};
-constexpr int largest_extension = 18;
-
-// The extension that bytes begin with, if they do.
-std::optional<dsda_extension> read_extension(std::string_view bytes);
-// Rewrite the end marker's offset and the count of an extension at the
-// start of bytes.
-void rewrite_extension(std::string& bytes, std::int64_t marker_at, std::int64_t count);
-
-// A layout standing after an extension of size bytes: every offset counts
-// from the start of the file, -ver may not change it.
-header_layout after_extension(const header_layout& layout, const dsda_extension& e);
-
-// The -complevel of a header of the layout; 0 for none.
-int complevel_of(const header_layout& layout, std::string_view header);
-
-// A player's input in a tic record of the layout.
-int input_bytes(const header_layout& layout, game g);
-
-// The value of a field in a header of the layout; -1 where it has none.
-int field_value(const header_layout& layout, std::string_view header, field f);
-// Set a field of a header of the layout; its offset, or -1 where it has none.
-int set_field(const header_layout& layout, std::string& header, field f, int value);
-
-// The presence byte of player p, 0 to 3, and whether it says the player
-// takes part; set_presence writes it. presence_valid: whether the byte is
-// one that the layout allows: 0 or 1, and for player 1 with the layout's
-// shared bits too.
-int presence_byte(const header_layout& layout, std::string_view header, int p);
-bool player_present(const header_layout& layout, std::string_view header, int p);
-bool presence_valid(const header_layout& layout, int p, int value);
-void set_presence(const header_layout& layout, std::string& header, int p, int value);
-
-// The version text of a header, empty for a layout without a version.
-std::string version_text(const header_layout& layout, int version_byte);
-
-// The names of the header values, indexed from 0.
-struct value_names {
-    const char* const* skill;    // 5
-    const char* const* mode;     // 3
-    const char* const* player;   // 4
-    const char* const* episode;  // episodes + 1: 0 the 32-map game (DOOM II), 1 on the episodes
-    int episodes;                // 4 for DOOM, 5 for Heretic
-    const char* const* lev;      // 9 maps of each episode
-    const char* const* lev2;     // 32: maps 1 to 32 of the 32-map game; nullptr for Heretic
-};
-constexpr int maps_per_episode = 9;
-// The names of a game's values: DOOM's, or Heretic's.
-const value_names& names_of(game g);
-
-// The colour of player p, 0 to 3.
-const char* player_name(int p);
+// The layout that -convert makes of a demo of the layout: the new one,
+// resolved for the same game.
+header_layout converted_layout(const header_layout& from);
 
 // Inclusive range test.
 constexpr bool within(int value, int low, int high)

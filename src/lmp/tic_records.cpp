@@ -7,15 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "lmp/dsda_extension.h"
+#include "lmp/layout.h"
+
 namespace {
 
 constexpr std::int64_t largest_file = 2147483647;
-
-// The bytes an action byte adds after itself.
-constexpr int extra_of(unsigned char action)
-{
-    return ((action & 0x02) ? 1 : 0) + ((action & 0x04) ? 1 : 0) + ((action & 0x20) ? 2 : 0);
-}
 
 // The same for every action, with the action byte itself: a walk over
 // millions of records looks each one up.
@@ -24,18 +21,18 @@ struct action_steps {
     constexpr action_steps() : steps()
     {
         for (int a = 0; a < 256; a++)
-            steps[a] = static_cast<unsigned char>(1 + extra_of(static_cast<unsigned char>(a)));
+            steps[a] = static_cast<unsigned char>(1 + action_extra(static_cast<unsigned char>(a)));
     }
 };
 constexpr action_steps action_step;
 
 // The action bits that ask for more bytes.
-constexpr unsigned char extra_bits = 0x02 | 0x04 | 0x20;
+constexpr unsigned char extra_bits = dsda_action::asking;
 
 // The most bytes a player's part of a record takes.
 constexpr std::size_t largest_part(const record_shape& shape)
 {
-    return static_cast<std::size_t>(shape.input_bytes) + 5;
+    return static_cast<std::size_t>(shape.input_bytes + largest_action);
 }
 
 constexpr std::size_t walk_block = 1 << 20;
@@ -49,7 +46,7 @@ int record_length(const unsigned char* bytes, std::size_t avail, const record_sh
         at += static_cast<std::size_t>(shape.input_bytes);
         if (at >= avail)
             return 0;
-        at += 1 + static_cast<std::size_t>(extra_of(bytes[at]));
+        at += 1 + static_cast<std::size_t>(action_extra(bytes[at]));
     }
     return at <= avail ? static_cast<int>(at) : 0;
 }
@@ -93,50 +90,79 @@ public:
         return asked == 0;
     }
 
+    // True when one of the eight records at at starts with an end marker.
+    bool marker_in(const unsigned char* at) const
+    {
+        bool any = false;
+        for (std::size_t r = 0; r < 8; r++)
+            any |= at[r * bytes_] == end_marker;
+        return any;
+    }
+
 private:
-    // Four players of a long Heretic input and an action byte.
-    static constexpr std::size_t largest_record = 4 * 8;
+    // The most players of the longest input and an action byte.
+    static constexpr std::size_t largest_record = most_players * (2 * max_input_fields + 1);
     std::size_t bytes_;
     std::uint64_t words_[largest_record] = {};
 };
 
 }  // namespace
 
-std::size_t varying_records::step(const unsigned char* bytes, std::size_t avail, std::int64_t base,
-                                  std::int64_t records, std::vector<std::int64_t>* places,
-                                  std::int64_t& walked) const
+std::size_t walk_records(const unsigned char* bytes, std::size_t avail, const record_shape& shape,
+                         std::int64_t records, bool stop_at_marker, std::int64_t& walked)
 {
-    const plain_records plain(shape_);
+    const plain_records plain(shape);
     // Where a whole record surely fits, no bound is looked at.
-    const std::size_t room = largest_part(shape_) * static_cast<std::size_t>(shape_.players);
+    const std::size_t room = largest_part(shape) * static_cast<std::size_t>(shape.players);
     const std::size_t sure = avail > room ? avail - room : 0;
     std::size_t i = 0;
+    walked = 0;
     while (walked < records) {
-        if (places != nullptr && walked % span_records == 0)
-            places->push_back(base + static_cast<std::int64_t>(i));
-        // Up to the next place kept: eight records at a time while they
-        // ask for no more bytes, else one.
-        const std::int64_t to_place = span_records - walked % span_records;
-        if (to_place >= 8 && records - walked >= 8 && i + plain.eight() <= sure && plain.at(bytes + i)) {
+        // Eight records at a time while they ask for no more bytes and
+        // none starts with an end marker, else one.
+        if (records - walked >= 8 && i + plain.eight() <= sure && plain.at(bytes + i) &&
+            !(stop_at_marker && plain.marker_in(bytes + i))) {
             i += plain.eight();
             walked += 8;
             continue;
         }
+        if (stop_at_marker && i < avail && bytes[i] == end_marker)
+            break;
         if (i >= sure) {
-            const int length = record_length(bytes + i, avail - i, shape_);
-            if (length == 0) {
-                if (places != nullptr && walked % span_records == 0)
-                    places->pop_back();
+            const int length = record_length(bytes + i, avail - i, shape);
+            if (length == 0)
                 break;  // the record runs past what is here
-            }
             i += static_cast<std::size_t>(length);
         } else {
-            for (int p = 0; p < shape_.players; p++) {
-                i += static_cast<std::size_t>(shape_.input_bytes);
+            for (int p = 0; p < shape.players; p++) {
+                i += static_cast<std::size_t>(shape.input_bytes);
                 i += action_step.steps[bytes[i]];
             }
         }
         walked++;
+    }
+    return i;
+}
+
+std::size_t varying_records::step(const unsigned char* bytes, std::size_t avail, std::int64_t base,
+                                  std::int64_t records, std::vector<std::int64_t>* places,
+                                  std::int64_t& walked) const
+{
+    std::size_t i = 0;
+    while (walked < records) {
+        const bool place = places != nullptr && walked % span_records == 0;
+        if (place)
+            places->push_back(base + static_cast<std::int64_t>(i));
+        // Up to the next place kept.
+        const std::int64_t want = std::min(records - walked, span_records - walked % span_records);
+        std::int64_t n = 0;
+        i += walk_records(bytes + i, avail - i, shape_, want, false, n);
+        walked += n;
+        if (n < want) {
+            if (place && n == 0)
+                places->pop_back();
+            break;  // the record runs past what is here
+        }
     }
     return i;
 }

@@ -29,6 +29,13 @@ struct record_shape {
 // runs past them.
 int record_length(const unsigned char* bytes, std::size_t avail, const record_shape& shape);
 
+// Walk whole records of varying length over the avail bytes at bytes: at
+// most records of them, and with stop_at_marker none that starts with an
+// end marker; walked counts them. The bytes walked; the walk stops short
+// where a record runs past avail.
+std::size_t walk_records(const unsigned char* bytes, std::size_t avail, const record_shape& shape,
+                         std::int64_t records, bool stop_at_marker, std::int64_t& walked);
+
 // Records of varying length from first on, walked once. A file whose
 // records walk to their end, count in all, before the end marker at
 // marker_at, gives the places of every span_records-th record.

@@ -181,11 +181,13 @@ report_values values_of(const demo& d)
     v.fast = flag_of(d, field::fast);
     v.nomonsters = flag_of(d, field::nomonsters);
     if (layout.has(field::viewer))
-        v.recorded_by = name_in(names.player, max_players, d.field(field::viewer));
+        v.recorded_by = within(d.field(field::viewer), 0, layout.players.count - 1)
+                            ? player_name(layout, d.field(field::viewer))
+                            : nullptr;
     std::size_t n = 0;
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < layout.players.count; p++) {
         if (d.present[p])
-            v.players[n++] = names.player[p];
+            v.players[n++] = player_name(layout, p);
     }
     v.tics = tics_text(d);
     v.missing = d.tics.missing();

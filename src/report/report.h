@@ -33,7 +33,7 @@ struct report_values {
     const char* mode = nullptr;     // nullptr where the layout has no play mode
     std::optional<bool> respawn, fast, nomonsters;  // nothing where the layout has no such flag
     const char* recorded_by = nullptr;
-    std::array<const char*, max_players> players{};  // the present players' colours, then nullptr
+    std::array<const char*, most_players> players{};  // the present players' colours, then nullptr
     std::string tics;               // the tic count as printed: two decimals when bytes are missing
     int missing = 0;
     std::int64_t seconds = 0;       // of the duration

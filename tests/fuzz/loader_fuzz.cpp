@@ -107,7 +107,7 @@ void check_rejected(const failure& f, const std::uint8_t* data, std::size_t size
 // What the loader derived must fit the demo it read.
 void check_loaded(const demo& d, const std::uint8_t* data, std::size_t size, game g)
 {
-    const int input = input_bytes(d.layout, g);
+    const int input = d.layout.input.bytes();
     const auto file_size = static_cast<std::int64_t>(size);
     const std::string_view bytes = bytes_of(data, size);
     const std::optional<dsda_extension> e = extension_of(bytes);
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return !d && d.error().message == "Invalid DSDA header, offset 8.\n";
     };
     const std::string_view bytes = bytes_of(data, size);
-    const bool old = recognise(bytes.substr(std::min(header_start(bytes), size))).is_old();
+    const bool old = recognise(bytes.substr(std::min(header_start(bytes), size))).version.converts;
     if (!records_refused(doom) && !records_refused(heretic) && !old) {
         FUZZ_CHECK(doom.ok() == heretic.ok());
         if (!doom)

@@ -26,9 +26,17 @@ constexpr value_rule made_up_rules[] = {
     {rule_kind::viewer_present},
 };
 
-constexpr header_layout made_up = {
-    "made up", {50, 59, 50, 59}, {16}, {0, 15, 14, 13, 12, no_field, 10, no_field, 3, 5}, 6, version_naming::fixed,
-    "Made Up 1", false, true, {}, list_of(made_up_rules)};
+// Its input: DOOM's with a two-byte turn, then a byte of its own.
+constexpr input_record made_up_input = {
+    {{{input_name::forward, 1, true}, {input_name::side, 1, true}, {input_name::turn, 2, true},
+      {input_name::buttons, 1, false}, {input_name::other, 1, false}}},
+    5};
+
+constexpr header_layout made_up = {"made up",     {50, 59, 50, 59},
+                                   {16},          {0, 15, 14, 13, 12, no_field, 10, no_field, 3, 5},
+                                   made_up_input, {version_naming::fixed, "Made Up 1", 0, false, false},
+                                   true,          {},
+                                   list_of(made_up_rules)};
 
 // The table: the program's old layout, the made-up one, and the new layout
 // last, which takes every first byte that is left.
@@ -182,8 +190,8 @@ TEST(layouts, each_row_is_recognised_by_its_first_bytes_with_its_size_offsets_an
         EXPECT_EQ(layout.offset(field::viewer), r.viewer_at);
         EXPECT_EQ(layout.offset(field::players), r.players_at);
         EXPECT_EQ(layout.offset(field::respawn), r.respawn_at);
-        EXPECT_EQ(input_bytes(layout, game::doom), r.input);
-        EXPECT_EQ(input_bytes(layout, game::heretic), r.input + 2);
+        EXPECT_EQ(layout.input.bytes(), r.input);
+        EXPECT_EQ(recognise(r.header, game::heretic).input.bytes(), r.input + 2);
         EXPECT_EQ(version_text(layout, static_cast<unsigned char>(r.header[0])), r.version);
         EXPECT_EQ(complevel_of(layout, r.header), r.complevel);
         EXPECT_EQ(check_header(r.header, layout), std::nullopt);
@@ -273,7 +281,7 @@ TEST(layouts, the_old_layout_of_heretics_demos_is_a_row_of_its_own)
         SCOPED_TRACE(r.id);
         const header_layout layout = recognise(r.header, game::heretic);
         EXPECT_EQ(layout.id, std::string(r.id));
-        EXPECT_EQ(input_bytes(layout, game::heretic), r.input);
+        EXPECT_EQ(layout.input.bytes(), r.input);
         EXPECT_EQ(layout.long_tics(), r.input == 7);
         EXPECT_EQ(field_value(layout, r.header, field::respawn), r.respawn);
         EXPECT_EQ(field_value(layout, r.header, field::fast), r.fast);

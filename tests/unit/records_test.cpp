@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lmp/layout.h"
+#include "lmp/dsda_extension.h"
 #include "lmp/tic_records.h"
 
 namespace {

@@ -1,0 +1,281 @@
+#include "lmp/record_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "lmp/dsda_extension.h"
+
+int tic_input::action() const
+{
+    return shape->actions ? bytes[shape->bytes()] : -1;
+}
+
+const unsigned char* tic_input::action_bytes() const
+{
+    return shape->actions ? bytes + shape->bytes() + 1 : nullptr;
+}
+
+int tic_input::action_byte_count() const
+{
+    return shape->actions ? action_extra(bytes[shape->bytes()]) : 0;
+}
+
+file_reader reader_of(const host_file& file)
+{
+    return [&file](void* data, std::size_t count, std::int64_t offset) { return file.read_at(data, count, offset); };
+}
+
+namespace {
+
+constexpr std::size_t block_bytes = 1 << 20;
+
+}  // namespace
+
+struct record_reader::state {
+    file_reader read;
+    input_record input;
+    input_places places;
+    int inputs = 0;
+    std::array<int, most_players> players{};
+    int fixed = 0;     // the bytes of an input's fields
+    std::size_t most = 0;  // the most bytes a record takes
+    std::int64_t file_size = 0;
+
+    std::vector<unsigned char> block;
+    std::size_t pos = 0;    // the next record's first byte in block
+    std::size_t avail = 0;  // the bytes read into block
+    std::int64_t base = 0;  // the file offset of block[0]
+    bool file_ended = false;
+
+    tic_record current;
+    record_run run;
+    records_end end;
+    bool done = false;
+
+    // Make sure a whole record from pos on is in the block, unless the
+    // file ends first; false when a read failed.
+    bool fill()
+    {
+        if (avail - pos >= most || file_ended)
+            return true;
+        std::memmove(block.data(), block.data() + pos, avail - pos);
+        base += static_cast<std::int64_t>(pos);
+        avail -= pos;
+        pos = 0;
+        while (avail < block.size() && !file_ended) {
+            const std::int64_t at = base + static_cast<std::int64_t>(avail);
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(block.size() - avail), file_size - at));
+            if (wanted == 0) {
+                file_ended = true;
+                break;
+            }
+            errno = 0;
+            const std::int64_t got = read(block.data() + avail, wanted, at);
+            if (got < 0) {
+                end.error = errno != 0 ? errno : EIO;
+                return false;
+            }
+            if (got == 0) {
+                file_ended = true;
+                break;
+            }
+            avail += static_cast<std::size_t>(got);
+            if (avail - pos >= most)
+                break;
+        }
+        return true;
+    }
+
+    // Stop the walk at the record that starts at pos: at an end marker
+    // that stands at marker bytes into it, or, with marker negative, at
+    // the end of the file.
+    void stop(std::int64_t marker)
+    {
+        done = true;
+        end.records = current.number;
+        end.at = base + static_cast<std::int64_t>(pos);
+        end.marker = marker >= 0;
+        end.marker_at = marker >= 0 ? end.at + marker : -1;
+        const std::size_t partial = marker >= 0 ? static_cast<std::size_t>(marker) : avail - pos;
+        end.partial.assign(reinterpret_cast<const char*>(block.data() + pos), partial);
+    }
+
+    // Where the first byte 128 that starts an input stands in the there
+    // bytes at from (records of one size, from where a record starts);
+    // there when none does.
+    std::size_t find_marker(const unsigned char* from, std::size_t there) const
+    {
+        const auto step = static_cast<std::size_t>(fixed);
+        for (auto hit = static_cast<const unsigned char*>(std::memchr(from, end_marker, there)); hit != nullptr;) {
+            const auto at = static_cast<std::size_t>(hit - from);
+            if (at % step == 0)
+                return at;
+            hit = at + 1 < there ? static_cast<const unsigned char*>(std::memchr(hit + 1, end_marker, there - at - 1))
+                                 : nullptr;
+        }
+        return there;
+    }
+
+    // The record at pos, its inputs' starts filled in: its size, or 0
+    // when the walk stops there.
+    std::size_t parse()
+    {
+        if (done)
+            return 0;
+        if (!fill()) {
+            done = true;
+            end.records = current.number;
+            end.at = base + static_cast<std::int64_t>(pos);
+            return 0;
+        }
+        const unsigned char* bytes = block.data() + pos;
+        const std::size_t there = avail - pos;
+        if (!input.actions && there >= most) {
+            // A whole record of one size: its inputs start where they
+            // always do.
+            for (int i = 0; i < inputs; i++) {
+                const int start = current.starts[static_cast<std::size_t>(i)];
+                if (bytes[start] == end_marker) {
+                    stop(start);
+                    return 0;
+                }
+            }
+            return most;
+        }
+        std::size_t at = 0;
+        for (int i = 0; i < inputs; i++) {
+            // An input of any player that starts with an end marker ends
+            // the tics; records of varying length end only where one starts.
+            const bool may_end = !input.actions || i == 0;
+            if (at < there && may_end && bytes[at] == end_marker) {
+                stop(static_cast<std::int64_t>(at));
+                return 0;
+            }
+            current.starts[static_cast<std::size_t>(i)] = static_cast<int>(at);
+            at += static_cast<std::size_t>(fixed);
+            if (input.actions && at < there)
+                at += 1 + static_cast<std::size_t>(action_extra(bytes[at]));
+            else if (input.actions)
+                at += 1;
+            if (at > there) {
+                stop(-1);
+                return 0;
+            }
+        }
+        return at;
+    }
+};
+
+record_reader::record_reader(const demo& d, file_reader read)
+    : record_reader(d.layout, d.present, d.layout.size(), d.file_size, std::move(read))
+{
+}
+
+record_reader::record_reader(const header_layout& layout, const std::array<bool, most_players>& present,
+                             std::int64_t first, std::int64_t file_size, file_reader read)
+    : s_(new state)
+{
+    state& s = *s_;
+    s.read = std::move(read);
+    s.input = layout.input;
+    s.places = places_of(layout.input);
+    for (int p = 0; p < layout.players.count && p < most_players; p++) {
+        if (present[static_cast<std::size_t>(p)])
+            s.players[static_cast<std::size_t>(s.inputs++)] = p;
+    }
+    s.fixed = layout.input.bytes();
+    s.most = static_cast<std::size_t>(s.inputs) *
+             static_cast<std::size_t>(s.fixed + (layout.input.actions ? largest_action : 0));
+    s.file_size = file_size;
+    s.block.resize(std::max(block_bytes, 2 * s.most));
+    s.base = first;
+    s.end.at = first;
+    s.current.inputs = s.inputs;
+    s.current.players = s.players;
+    s.current.shape = &s.input;
+    s.current.places = &s.places;
+    for (int i = 0; i < s.inputs; i++)
+        s.current.starts[static_cast<std::size_t>(i)] = i * s.fixed;
+    s.current.number = -1;
+    if (first >= file_size || s.inputs == 0) {
+        // Nothing after the header, or no player to read: the walk has
+        // ended before it began.
+        s.current.number = 0;
+        s.done = true;
+        s.end.at = std::min(first, file_size);
+    }
+}
+
+record_reader::~record_reader() = default;
+
+const tic_record* record_reader::next()
+{
+    state& s = *s_;
+    if (s.done)
+        return nullptr;
+    s.current.number++;
+    const std::size_t size = s.parse();
+    if (size == 0)
+        return nullptr;
+    s.current.offset = s.base + static_cast<std::int64_t>(s.pos);
+    s.current.bytes = s.block.data() + s.pos;
+    s.current.size = static_cast<int>(size);
+    s.pos += size;
+    return &s.current;
+}
+
+const record_run* record_reader::next_run()
+{
+    state& s = *s_;
+    if (s.done)
+        return nullptr;
+    if (!s.fill()) {
+        s.current.number++;
+        s.done = true;
+        s.end.records = s.current.number;
+        s.end.at = s.base + static_cast<std::int64_t>(s.pos);
+        return nullptr;
+    }
+    const unsigned char* from = s.block.data() + s.pos;
+    const std::size_t there = s.avail - s.pos;
+    std::size_t bytes = 0;
+    std::int64_t count = 0;
+    if (!s.input.actions) {
+        const std::size_t record_size = s.most;
+        const std::size_t found = s.find_marker(from, there);
+        bytes = std::min(found, there) / record_size * record_size;
+        count = static_cast<std::int64_t>(bytes / record_size);
+    } else {
+        bytes = walk_records(from, there, record_shape{s.inputs, s.fixed}, INT64_MAX, true, count);
+    }
+    if (count == 0) {
+        // The walk stops at the record here.
+        while (next() != nullptr) {
+        }
+        return nullptr;
+    }
+    s.run.number = s.current.number + 1;
+    s.run.offset = s.base + static_cast<std::int64_t>(s.pos);
+    s.run.bytes = from;
+    s.run.size = bytes;
+    s.run.count = count;
+    s.current.number += count;
+    s.pos += bytes;
+    return &s.run;
+}
+
+const records_end& record_reader::skip_to_end()
+{
+    while (next_run() != nullptr) {
+    }
+    return s_->end;
+}
+
+const records_end& record_reader::end() const
+{
+    return s_->end;
+}
