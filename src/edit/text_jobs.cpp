@@ -1,4 +1,5 @@
 // -totext and -fromtext: a demo as text, and the demo built from a text.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -6,7 +7,7 @@
 #include "edit/jobs.h"
 #include "edit/job.h"
 #include "report/report.h"
-#include "text/demo_records.h"
+#include "lmp/record_reader.h"
 #include "text/demo_text.h"
 
 namespace {
@@ -20,15 +21,13 @@ failure refused_at(const job_files& job, std::string message, exit_code code)
     return refusal(code, (job.progress ? "\n" : "") + std::move(message));
 }
 
-text_demo text_demo_of(const demo& d, game g)
+text_demo text_demo_of(const demo& d)
 {
     text_demo t;
-    t.g = g;
     t.layout = d.layout;
     t.header = d.header;
     t.present = d.present;
     t.players = d.players;
-    t.input = input_shape_of(d.layout, g);
     return t;
 }
 
@@ -40,33 +39,63 @@ job_result totext_it(const options& o)
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
-    const text_demo t = text_demo_of(d, o.game);
+    const text_demo t = text_demo_of(d);
     if (job_result failed = create_out(job, o.out))
         return failed;
     if (!progress(job, o.file, o.out, "as text") || !say(job, "."))
         return job_failed(job);
     std::string text = header_text(t);
     text.reserve(2 * piece);
-    std::int64_t number = 0;
-    const record_block each = [&](const unsigned char* bytes, const std::int64_t* starts, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++) {
-            append_tic_line(text, ++number, bytes + starts[i], t);
-            if (text.size() >= piece) {
-                if (!job.out.write(text.data(), text.size()))
-                    return false;
-                text.clear();
-            }
-        }
-        return true;
+    const auto put = [&](bool all) {
+        if (!all && text.size() < piece)
+            return true;
+        const bool ok = job.out.write(text.data(), text.size());
+        text.clear();
+        return ok;
     };
-    records_tail tail;
-    if (!walk_records(d, t.input.bytes, job.in.file, each, tail)) {
-        if (job.out.failed())
-            return job_failed(job);
-        return system_failure(read_failed, errno);
+    // The records up to the first end marker, a run at a time.
+    record_reader reader(d, reader_of(job.in.file));
+    std::int64_t number = 0;
+    while (const record_run* run = reader.next_run()) {
+        const unsigned char* bytes = run->bytes;
+        for (std::int64_t i = 0; i < run->count; i++) {
+            bytes += append_tic_line(text, ++number, bytes, t);
+            if (!put(false))
+                return job_failed(job);
+        }
     }
-    text += end_text(tail.partial, tail.marker, tail.footer);
-    if (!job.out.write(text.data(), text.size()) || !dot(job))
+    const records_end& end = reader.end();
+    if (end.error != 0)
+        return system_failure(read_failed, end.error);
+    text += end_text(end.partial, end.marker);
+    if (!dot(job))
+        return job_failed(job);
+    // Every byte after the end marker is the footer: by its lumps or lines
+    // where it may be a PWAD or text, else raw, a block at a time.
+    const std::int64_t from = end.marker ? end.marker_at + 1 : d.file_size;
+    const std::int64_t size = d.file_size - from;
+    if (size > 0) {
+        const std::size_t block = size <= max_footer_size ? static_cast<std::size_t>(size) : piece;
+        std::string bytes(block, '\0');
+        for (std::int64_t at = from; at < d.file_size;) {
+            bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, d.file_size - at)));
+            errno = 0;
+            const std::int64_t got = job.in.file.read_at(bytes.data(), bytes.size(), at);
+            if (got != static_cast<std::int64_t>(bytes.size()))
+                return system_failure(read_failed, got < 0 || errno != 0 ? errno : EIO);
+            if (size <= max_footer_size) {
+                text += footer_text(bytes);
+            } else {
+                if (at == from)
+                    text += raw_footer_start();
+                append_hex_lines(text, bytes);
+            }
+            at += got;
+            if (!put(false))
+                return job_failed(job);
+        }
+    }
+    if (!put(true))
         return job_failed(job);
     return close_job(job, d.mtime);
 }

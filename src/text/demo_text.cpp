@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lmp/check.h"
-#include "text/demo_records.h"
+#include "lmp/field_codec.h"
 
 namespace {
 
@@ -118,9 +118,9 @@ void put_buttons(std::string& out, bool& first, int b)
 }
 
 // One input, its bytes at in; the bytes it took.
-int put_input_tokens(std::string& out, const unsigned char* in, const text_input_shape& shape)
+int put_input_tokens(std::string& out, const unsigned char* in, const input_record& shape)
 {
-    int size = shape.bytes;
+    int size = shape.bytes();
     int extra = 0;
     if (shape.actions) {
         extra = action_extra(in[size]);
@@ -136,9 +136,9 @@ int put_input_tokens(std::string& out, const unsigned char* in, const text_input
     bool first = true;
     const unsigned char* at = in;
     for (int i = 0; i < shape.count; i++) {
-        const text_input_shape::part& p = shape.parts[static_cast<std::size_t>(i)];
+        const input_field& p = shape.fields[static_cast<std::size_t>(i)];
         switch (p.name) {
-        case input_part::forward: {
+        case input_name::forward: {
             const int v = value_of(at, p.width, true);
             if (v > 0)
                 put_token(out, first, "mf", v);
@@ -146,7 +146,7 @@ int put_input_tokens(std::string& out, const unsigned char* in, const text_input
                 put_token(out, first, "mb", -v);
             break;
         }
-        case input_part::side: {
+        case input_name::side: {
             const int v = value_of(at, p.width, true);
             if (v > 0)
                 put_token(out, first, "sr", v);
@@ -154,7 +154,7 @@ int put_input_tokens(std::string& out, const unsigned char* in, const text_input
                 put_token(out, first, "sl", -v);
             break;
         }
-        case input_part::turn: {
+        case input_name::turn: {
             const int v = value_of(at, p.width, true);
             if (v > 0)
                 put_token(out, first, "tl", v);
@@ -162,26 +162,28 @@ int put_input_tokens(std::string& out, const unsigned char* in, const text_input
                 put_token(out, first, "tr", -v);
             break;
         }
-        case input_part::buttons:
+        case input_name::buttons:
             put_buttons(out, first, at[0]);
             break;
-        case input_part::look_fly:
+        case input_name::look_fly:
             if (at[0] & 0x0f)
                 put_token(out, first, "look", at[0] & 0x0f);
             if (at[0] >> 4)
                 put_token(out, first, "fly", at[0] >> 4);
             break;
-        case input_part::artifact:
+        case input_name::artifact:
             if (at[0] != 0)
                 put_token(out, first, "art", at[0]);
             break;
-        case input_part::other:
-            if (at[0] != 0) {
+        case input_name::other: {
+            const int v = value_of(at, p.width, false);
+            if (v != 0) {
                 put_token(out, first, "byte", i + 1);
                 out += '=';
-                put_number(out, at[0]);
+                put_number(out, v);
             }
             break;
+        }
         }
         at += p.width;
     }
@@ -444,11 +446,6 @@ const char* game_name(game g)
 
 }  // namespace
 
-int action_extra(unsigned char action)
-{
-    return ((action & 0x02) ? 1 : 0) + ((action & 0x04) ? 1 : 0) + ((action & 0x20) ? 2 : 0);
-}
-
 const header_layout* layout_of_id(std::string_view id, game g)
 {
     for (const header_layout& row : layouts()) {
@@ -459,27 +456,12 @@ const header_layout* layout_of_id(std::string_view id, game g)
     return nullptr;
 }
 
-text_input_shape input_shape_of(const header_layout& layout, game g)
-{
-    text_input_shape s;
-    s.add(input_part::forward, 1);
-    s.add(input_part::side, 1);
-    s.add(input_part::turn, layout.input_bytes - 3);
-    s.add(input_part::buttons, 1);
-    if (g == game::heretic) {
-        s.add(input_part::look_fly, 1);
-        s.add(input_part::artifact, 1);
-    }
-    s.actions = layout.extension != 0;
-    return s;
-}
-
 std::string header_text(const text_demo& d)
 {
     const header_layout& l = d.layout;
     std::string out = what_text;
     out += "game: ";
-    out += game_name(d.g);
+    out += game_name(l.of);
     out += "\nlayout: ";
     out += l.id;
     out += '\n';
@@ -499,12 +481,12 @@ std::string header_text(const text_demo& d)
         out += ": ";
         const int v = field_value(l, d.header, static_cast<field>(f));
         put_number(out, v);
-        if (static_cast<field>(f) == field::version && l.naming != version_naming::none) {
+        if (static_cast<field>(f) == field::version && l.version.naming != version_naming::none) {
             out += "  # ";
             out += version_text(l, v);
-        } else if (static_cast<field>(f) == field::viewer && v >= 0 && v < max_players) {
+        } else if (static_cast<field>(f) == field::viewer && v >= 0 && v < l.players.count) {
             out += "  # ";
-            out += player_name(v);
+            out += player_name(l, v);
         }
         out += '\n';
     }
@@ -518,23 +500,23 @@ std::string header_text(const text_demo& d)
     }
     // The presence bytes without the named bits in them: by name when each
     // is 0 or 1 as the player takes part or not, else by value.
-    const int first = l.offset(field::players);
-    std::array<int, max_players> presence{};
+    const int count = l.players.count;
+    std::array<int, most_players> presence{};
     bool by_name = true;
-    for (int p = 0; p < max_players; p++) {
-        const int at = first + p;
+    for (int p = 0; p < count; p++) {
+        const int at = presence_offset(l, p);
         covered[static_cast<std::size_t>(at)] = true;
         presence[p] = static_cast<unsigned char>(d.header[static_cast<std::size_t>(at)]) & ~named_bits(l, at);
         by_name = by_name && presence[p] == (d.present[p] ? 1 : 0);
     }
     out += "players:";
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < count; p++) {
         if (!by_name) {
             out += ' ';
             put_number(out, presence[p]);
         } else if (presence[p] != 0) {
             out += ' ';
-            out += player_name(p);
+            out += player_name(l, p);
         }
     }
     out += '\n';
@@ -554,27 +536,29 @@ std::string header_text(const text_demo& d)
         out += '\n';
     }
     out += "# tic";
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < count; p++) {
         if (d.present[p]) {
             out += ' ';
-            out += player_name(p);
+            out += player_name(l, p);
         }
     }
     out += "\n";
     return out;
 }
 
-void append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d)
+std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d)
 {
     put_number(out, number);
+    std::size_t size = 0;
     for (int i = 0; i < d.players; i++) {
         out += i == 0 ? " " : " | ";
-        bytes += put_input_tokens(out, bytes, d.input);
+        size += static_cast<std::size_t>(put_input_tokens(out, bytes + size, d.layout.input));
     }
     out += '\n';
+    return size;
 }
 
-std::string end_text(std::string_view partial, bool marker, std::string_view footer)
+std::string end_text(std::string_view partial, bool marker)
 {
     std::string out;
     if (!partial.empty()) {
@@ -582,6 +566,12 @@ std::string end_text(std::string_view partial, bool marker, std::string_view foo
         put_hex_lines(out, "partial", partial);
     }
     out += marker ? "end: marker\n" : "end: none  # no end marker\n";
+    return out;
+}
+
+std::string footer_text(std::string_view footer)
+{
+    std::string out;
     if (footer.empty())
         return out;
     if (auto parts = lumps_of(footer)) {
@@ -596,10 +586,20 @@ std::string end_text(std::string_view partial, bool marker, std::string_view foo
         out += "footer: text\n";
         put_text_lines(out, footer);
     } else {
-        out += "footer: raw\n";
+        out += raw_footer_start();
         put_hex_lines(out, "hex", footer);
     }
     return out;
+}
+
+std::string raw_footer_start()
+{
+    return "footer: raw\n";
+}
+
+void append_hex_lines(std::string& out, std::string_view bytes)
+{
+    put_hex_lines(out, "hex", bytes);
 }
 
 demo_text_reader::demo_text_reader()
@@ -695,37 +695,23 @@ std::optional<std::string> demo_text_reader::header_line(std::string_view key, s
     if (key == "players") {
         presence_line_ = number_;
         presence_.fill(0);
+        player_names_.clear();
         if (!value.empty() && value.front() >= '0' && value.front() <= '9') {
             std::string_view rest = value;
-            for (int p = 0; p < max_players; p++) {
+            for (int p = 0; p < most_players && !trim(rest).empty(); p++) {
                 rest = trim(rest);
                 const std::size_t end = std::min(rest.find(' '), rest.size());
                 const std::int64_t v = decimal(rest.substr(0, end), 255);
                 if (v < 0)
-                    return fail("players: four bytes 0 to 255, or the names of the players");
+                    return fail("players: a byte 0 to 255 for each player, or the names of those present");
                 presence_[p] = static_cast<int>(v);
                 rest = rest.substr(end);
             }
             if (!trim(rest).empty())
-                return fail("players: four bytes 0 to 255, or the names of the players");
+                return fail("players: a byte 0 to 255 for each player, or the names of those present");
             return std::nullopt;
         }
-        std::string_view rest = value;
-        while (!(rest = trim(rest)).empty()) {
-            std::size_t end = std::min(std::min(rest.find(' '), rest.find(',')), rest.size());
-            const std::string_view name = rest.substr(0, end);
-            int found = -1;
-            for (int p = 0; p < max_players; p++) {
-                if (name == player_name(p))
-                    found = p;
-            }
-            if (found < 0)
-                return fail("unknown player " + quoted(name));
-            presence_[found] = 1;
-            rest = rest.substr(end);
-            if (!rest.empty() && rest.front() == ',')
-                rest.remove_prefix(1);
-        }
+        player_names_ = std::string(value);
         return std::nullopt;
     }
     for (std::size_t f = 0; f + 1 < field_count; f++) {
@@ -803,14 +789,29 @@ std::optional<std::string> demo_text_reader::build_header()
         h[k] = static_cast<char>(raw_[k]);
         given[k] = true;
     }
-    const int first = whole.offset(field::players);
-    for (int p = 0; p < max_players; p++) {
-        if (presence_line_ == 0)
-            return fail("the header has no players");
-        const int at = first + p;
+    if (presence_line_ == 0)
+        return fail("the header has no players");
+    // Players by name: a 1 for each one named.
+    for (std::string_view rest = player_names_; !(rest = trim(rest)).empty();) {
+        const std::size_t end = std::min(std::min(rest.find(' '), rest.find(',')), rest.size());
+        const std::string_view name = rest.substr(0, end);
+        int found = -1;
+        for (int p = 0; p < whole.players.count; p++) {
+            if (name == player_name(whole, p))
+                found = p;
+        }
+        if (found < 0)
+            return fail("unknown player " + quoted(name), presence_line_);
+        presence_[found] = 1;
+        rest = rest.substr(end);
+        if (!rest.empty() && rest.front() == ',')
+            rest.remove_prefix(1);
+    }
+    for (int p = 0; p < whole.players.count; p++) {
+        const int at = presence_offset(whole, p);
         const int high = 255 & ~named_bits(whole, at);
         if ((presence_[p] & ~high) != 0)
-            return fail("player " + std::string(player_name(p)) + "'s byte " + std::to_string(presence_[p]) +
+            return fail("player " + std::string(player_name(whole, p)) + "'s byte " + std::to_string(presence_[p]) +
                             " holds bits of other fields",
                         presence_line_);
         h[static_cast<std::size_t>(at)] = static_cast<char>(presence_[p]);
@@ -857,8 +858,10 @@ std::optional<std::string> demo_text_reader::build_header()
                 if (whole.at[f] == static_cast<int>(k))
                     at = f + 1 == field_count ? presence_line_ : value_lines_[f];
             }
-            if (at == 0 && k >= static_cast<std::size_t>(first) && k < static_cast<std::size_t>(first) + max_players)
-                at = presence_line_;
+            for (int p = 0; p < whole.players.count && at == 0; p++) {
+                if (presence_offset(whole, p) == static_cast<int>(k))
+                    at = presence_line_;
+            }
             if (at == 0 && k < raw_lines_.size())
                 at = raw_lines_[k];
         }
@@ -866,16 +869,14 @@ std::optional<std::string> demo_text_reader::build_header()
         message.pop_back();
         return fail(message, at != 0 ? at : layout_line_);
     }
-    demo_.g = g_;
     demo_.layout = ext != 0 ? after_extension(layout, e) : layout;
     demo_.header = h;
     demo_.players = 0;
-    for (int p = 0; p < max_players; p++) {
+    for (int p = 0; p < demo_.layout.players.count; p++) {
         demo_.present[p] = player_present(demo_.layout, h, p);
         demo_.players += demo_.present[p] ? 1 : 0;
     }
-    demo_.input = input_shape_of(demo_.layout, g_);
-    record_bytes_ = ext != 0 ? 0 : demo_.input.bytes * demo_.players;
+    record_bytes_ = ext != 0 ? 0 : demo_.layout.input.bytes() * demo_.players;
     out_ += h;
     return std::nullopt;
 }
@@ -896,7 +897,7 @@ std::optional<std::string> demo_text_reader::tic_line(std::string_view text)
             return fail("idle: a count of idle tics, 1 or more");
         const std::size_t idle = record_bytes_ != 0
                                      ? static_cast<std::size_t>(record_bytes_)
-                                     : static_cast<std::size_t>(demo_.players * (demo_.input.bytes + 1));
+                                     : static_cast<std::size_t>(demo_.players * demo_.layout.input.least_bytes());
         if (static_cast<std::int64_t>(idle) * count > 2147483647 - made())
             return fail("too many idle tics for a demo");
         zeros_ += static_cast<std::int64_t>(idle) * count;
@@ -926,7 +927,7 @@ std::optional<std::string> demo_text_reader::tic_line(std::string_view text)
 
 std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, bool first_of_record)
 {
-    const text_input_shape& shape = demo_.input;
+    const input_record& shape = demo_.layout.input;
     std::array<int, 8> values{};
     std::array<bool, 8> set{};
     int buttons = 0;
@@ -935,9 +936,9 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
     tokens = trim(tokens);
     if (tokens.empty())
         return fail("an input without tokens (- for an idle one)");
-    const auto part_index = [&shape](input_part name) {
+    const auto part_index = [&shape](input_name name) {
         for (int i = 0; i < shape.count; i++) {
-            if (shape.parts[static_cast<std::size_t>(i)].name == name)
+            if (shape.fields[static_cast<std::size_t>(i)].name == name)
                 return i;
         }
         return -1;
@@ -959,17 +960,19 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
             const std::string_view arg = token.substr(letters);
             const auto unknown = [&]() { return fail("unknown token " + quoted(token)); };
             // A movement: its part and its sign.
-            input_part part = input_part::other;
+            input_name part = input_name::other;
             int sign = 0;
             if (name == "mf" || name == "mb")
-                part = input_part::forward, sign = name == "mf" ? 1 : -1;
+                part = input_name::forward, sign = name == "mf" ? 1 : -1;
             else if (name == "sr" || name == "sl")
-                part = input_part::side, sign = name == "sr" ? 1 : -1;
+                part = input_name::side, sign = name == "sr" ? 1 : -1;
             else if (name == "tl" || name == "tr")
-                part = input_part::turn, sign = name == "tl" ? 1 : -1;
+                part = input_name::turn, sign = name == "tl" ? 1 : -1;
             if (sign != 0) {
                 const int i = part_index(part);
-                const int width = shape.parts[static_cast<std::size_t>(i)].width;
+                if (i < 0)
+                    return unknown();
+                const int width = shape.fields[static_cast<std::size_t>(i)].width;
                 const std::int64_t high = (width == 2 ? 32767 : 127) + (sign < 0 ? 1 : 0);
                 const std::int64_t n = decimal(arg, high);
                 if (n < 0)
@@ -1003,12 +1006,14 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
                 if (b < 0)
                     return fail(quoted(token) + ": raw takes a byte in hex");
                 buttons |= b;
-            } else if ((name == "look" || name == "fly" || name == "art") && part_index(input_part::look_fly) >= 0) {
+            } else if ((name == "look" || name == "fly" || name == "art") && part_index(input_name::look_fly) >= 0) {
                 const bool art = name == "art";
                 const std::int64_t n = decimal(arg, art ? 255 : 15);
                 if (n < 0)
                     return fail(quoted(token) + ": " + std::string(name) + " takes 0 to " + (art ? "255" : "15"));
-                const int i = part_index(art ? input_part::artifact : input_part::look_fly);
+                const int i = part_index(art ? input_name::artifact : input_name::look_fly);
+                if (i < 0)
+                    return unknown();
                 values[static_cast<std::size_t>(i)] |= static_cast<int>(art ? n : name == "fly" ? n << 4 : n);
             } else if (name == "act" && shape.actions) {
                 const std::size_t eq = std::min(arg.find('='), arg.size());
@@ -1032,8 +1037,11 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
             } else if (name == "byte") {
                 const std::size_t eq = std::min(arg.find('='), arg.size());
                 const std::int64_t k = decimal(arg.substr(0, eq), shape.count);
-                const std::int64_t b = eq < arg.size() ? decimal(arg.substr(eq + 1), 255) : -1;
-                if (k < 1 || b < 0 || shape.parts[static_cast<std::size_t>(k - 1)].name != input_part::other)
+                if (k < 1 || shape.fields[static_cast<std::size_t>(k - 1)].name != input_name::other)
+                    return unknown();
+                const int width = shape.fields[static_cast<std::size_t>(k - 1)].width;
+                const std::int64_t b = eq < arg.size() ? decimal(arg.substr(eq + 1), width == 2 ? 65535 : 255) : -1;
+                if (b < 0)
                     return unknown();
                 values[static_cast<std::size_t>(k - 1)] = static_cast<int>(b);
             } else {
@@ -1043,15 +1051,15 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
     }
     const std::size_t start = out_.size();
     for (int i = 0; i < shape.count; i++) {
-        const text_input_shape::part& p = shape.parts[static_cast<std::size_t>(i)];
-        const int v = p.name == input_part::buttons ? buttons : values[static_cast<std::size_t>(i)];
+        const input_field& p = shape.fields[static_cast<std::size_t>(i)];
+        const int v = p.name == input_name::buttons ? buttons : values[static_cast<std::size_t>(i)];
         out_ += static_cast<char>(v & 0xff);
         if (p.width == 2)
             out_ += static_cast<char>((v >> 8) & 0xff);
     }
     // A byte 128 where an input starts would end the demo there.
     const bool boundary = record_bytes_ != 0 || first_of_record;
-    if (tics_end_at_first_marker && boundary && static_cast<unsigned char>(out_[start]) == end_marker)
+    if (boundary && static_cast<unsigned char>(out_[start]) == end_marker)
         return fail("mb128 here would read as the end marker");
     if (shape.actions) {
         out_ += static_cast<char>(action < 0 ? 0 : action);
@@ -1070,7 +1078,7 @@ std::optional<std::string> demo_text_reader::add_text(std::string_view content, 
     if (line_end)
         into += '\n';
     open = !line_end;
-    return std::nullopt;
+    return held_footer(content.size() + 1);
 }
 
 std::optional<std::string> demo_text_reader::add_hex(std::string_view value)
@@ -1078,9 +1086,15 @@ std::optional<std::string> demo_text_reader::add_hex(std::string_view value)
     const std::optional<std::string> bytes = hex_bytes(value);
     if (!bytes)
         return fail("hex: bytes in hex");
-    std::string& into = footer_ == footer_form::pwad ? lumps_.back().data : footer_bytes_;
+    if (footer_ == footer_form::raw) {
+        // A raw footer goes out as it is read.
+        footer_held_ += bytes->size();
+        out_ += *bytes;
+        return std::nullopt;
+    }
+    std::string& into = lumps_.back().data;
     into += *bytes;
-    return std::nullopt;
+    return held_footer(bytes->size());
 }
 
 std::optional<std::string> demo_text_reader::end_line(std::string_view key, std::string_view value,
@@ -1103,7 +1117,7 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
         if (footer_ != footer_form::pwad || !bytes)
             return fail("gap: bytes in hex between the lumps of a pwad footer");
         gap_ += *bytes;
-        return std::nullopt;
+        return held_footer(bytes->size());
     }
     if (key == "lump") {
         if (footer_ != footer_form::pwad)
@@ -1127,7 +1141,7 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
             return fail("a DSDA demo has no partial tic");
         if (partial_.size() >= static_cast<std::size_t>(record_bytes_))
             return fail("partial: fewer bytes than a whole tic's " + std::to_string(record_bytes_));
-        if (tics_end_at_first_marker && partial_.size() == bytes->size() && !partial_.empty() &&
+        if (partial_.size() == bytes->size() && !partial_.empty() &&
             static_cast<unsigned char>(partial_[0]) == end_marker)
             return fail("partial: a first byte 80 would read as the end marker");
         return std::nullopt;
@@ -1150,6 +1164,7 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
         if (!marker_)
             return fail("a footer needs the end marker before it");
         footer_line_ = number_;
+        emit_end();
         if (value == "pwad")
             footer_ = footer_form::pwad;
         else if (value == "text")
@@ -1161,6 +1176,29 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
         return std::nullopt;
     }
     return fail("unknown key " + quoted(key));
+}
+
+std::optional<std::string> demo_text_reader::held_footer(std::size_t more)
+{
+    footer_held_ += more;
+    if (footer_held_ > largest_held_footer)
+        return fail("a footer by lumps or lines holds 1 MiB at most; a larger one is raw");
+    return std::nullopt;
+}
+
+void demo_text_reader::emit_end()
+{
+    if (end_emitted_)
+        return;
+    end_emitted_ = true;
+    out_ += partial_;
+    if (!marker_)
+        return;
+    if (demo_.layout.extension != 0) {
+        rewritten_ = demo_.header;
+        rewrite_extension(rewritten_, made(), records_);
+    }
+    out_ += static_cast<char>(end_marker);
 }
 
 std::optional<std::string> demo_text_reader::finish()
@@ -1175,14 +1213,7 @@ std::optional<std::string> demo_text_reader::finish()
             return failed;
     }
     part_ = part::done;
-    out_ += partial_;
-    if (!marker_)
-        return std::nullopt;
-    if (demo_.layout.extension != 0) {
-        rewritten_ = demo_.header;
-        rewrite_extension(rewritten_, made(), records_);
-    }
-    out_ += static_cast<char>(end_marker);
+    emit_end();
     if (footer_ == footer_form::pwad) {
         if (lumps_.empty())
             return fail("a pwad footer without lumps", footer_line_);
@@ -1191,10 +1222,10 @@ std::optional<std::string> demo_text_reader::finish()
             parts.lumps.push_back({l.name, l.data, l.gap});
         parts.gap = gap_;
         out_ += pwad_of(parts);
-    } else if (footer_ != footer_form::none) {
-        if (footer_bytes_.empty())
-            return fail("an empty footer", footer_line_);
+    } else if (footer_ == footer_form::text) {
         out_ += footer_bytes_;
     }
+    if ((footer_ == footer_form::text || footer_ == footer_form::raw) && footer_held_ == 0)
+        return fail("an empty footer", footer_line_);
     return std::nullopt;
 }

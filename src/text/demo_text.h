@@ -20,54 +20,35 @@
 #include <vector>
 
 #include "lmp/layout.h"
+#include "lmp/dsda_extension.h"
 
-// One player's input in a record: its fields in the order they stand,
-// each one or two bytes (little-endian), then, for records of varying
-// length, an action byte and the bytes it asks for.
-enum class input_part : std::uint8_t { forward, side, turn, buttons, look_fly, artifact, other };
-
-struct text_input_shape {
-    struct part {
-        input_part name = input_part::other;
-        int width = 1;
-    };
-    std::array<part, 8> parts{};
-    int count = 0;
-    int bytes = 0;         // the fields' bytes, without any action byte
-    bool actions = false;  // an action byte and its bytes follow
-
-    void add(input_part name, int width)
-    {
-        parts[static_cast<std::size_t>(count++)] = {name, width};
-        bytes += width;
-    }
-};
-
-// The demo a text describes: its game, its layout (resolved, after any
-// extension), the header bytes (the DSDA extension's too) and the shape of
-// each input.
+// The demo a text describes: its layout (resolved for its game and its
+// header, after any extension: its input then has actions), the header
+// bytes (the DSDA extension's too) and who takes part.
 struct text_demo {
-    game g = game::doom;
     header_layout layout = new_layout();
     std::string header;
-    std::array<bool, max_players> present{};
+    std::array<bool, most_players> present{};
     int players = 0;
-    text_input_shape input;
 };
-
-// The bytes an action byte asks for after itself.
-int action_extra(unsigned char action);
 
 // The lines of the header, the first of them saying what the text is.
 std::string header_text(const text_demo& d);
 
 // Append one tic line to out: the record's number (from 1), then each
-// present player's input. bytes holds the whole record.
-void append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d);
+// present player's input. bytes holds the whole record; its size is
+// returned.
+std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d);
 
 // The lines after the tics: the bytes of a partial last record, whether
-// the end marker is there, and the footer after it.
-std::string end_text(std::string_view partial, bool marker, std::string_view footer);
+// the end marker is there; then the footer after it, by its lumps or
+// lines where it is a PWAD or text, else as raw hex lines.
+std::string end_text(std::string_view partial, bool marker);
+std::string footer_text(std::string_view footer);
+// The lines of a raw footer: "footer: raw", then hex lines of its bytes,
+// a piece at a time (each piece but the last a multiple of 32 bytes).
+std::string raw_footer_start();
+void append_hex_lines(std::string& out, std::string_view bytes);
 
 // Reads a text line by line and makes the demo's bytes. Every line must
 // be handed over, in order; a failure names the line ("line 812: unknown
@@ -112,7 +93,10 @@ private:
     std::optional<std::string> end_line(std::string_view key, std::string_view value, std::string_view raw);
     std::optional<std::string> add_text(std::string_view content, bool line_end);
     std::optional<std::string> add_hex(std::string_view value);
-    void close_footer();
+    void emit_end();
+    std::optional<std::string> held_footer(std::size_t more);
+    static constexpr std::size_t largest_held_footer = 1 << 20;
+    std::size_t footer_held_ = 0;
 
     part part_ = part::header;
     std::int64_t number_ = 0;
@@ -127,7 +111,8 @@ private:
     int dsda_ = 0;
     std::array<int, field_count> values_{};
     std::array<std::int64_t, field_count> value_lines_{};
-    std::array<int, max_players> presence_{};
+    std::array<int, most_players> presence_{};
+    std::string player_names_;  // players by name, resolved with the layout
     std::int64_t presence_line_ = 0;
     int longtics_ = 0;
     std::int64_t longtics_line_ = 0;
@@ -141,6 +126,7 @@ private:
 
     // The end: a partial record, the marker, the footer.
     bool marker_ = true;
+    bool end_emitted_ = false;
     std::int64_t end_line_ = 0;
     std::string partial_;
     enum class footer_form { none, pwad, text, raw } footer_ = footer_form::none;
@@ -158,8 +144,5 @@ private:
     std::string rewritten_;
 };
 
-// The layout rows' own id, and the row of an id for a game.
+// The row of the table with this id that reads a game's demos.
 const header_layout* layout_of_id(std::string_view id, game g);
-
-// The shape of a player's input in a layout (resolved) for a game.
-text_input_shape input_shape_of(const header_layout& layout, game g);
