@@ -55,11 +55,11 @@ job_result totext_it(const options& o)
     };
     // The records up to the first end marker, a run at a time.
     record_reader reader(d, reader_of(job.in.file));
-    std::int64_t number = 0;
+    tic_line_writer lines(t);
     while (const record_run* run = reader.next_run()) {
         const unsigned char* bytes = run->bytes;
         for (std::int64_t i = 0; i < run->count; i++) {
-            bytes += append_tic_line(text, ++number, bytes, t);
+            bytes += lines.append(text, bytes);
             if (!put(false))
                 return job_failed(job);
         }

@@ -349,6 +349,25 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// A tic line without its number and the blanks around it.
+std::string_view tic_body(std::string_view line)
+{
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        at++;
+    std::size_t digits = at;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        digits++;
+    if (digits > at && (digits == line.size() || line[digits] == ' ' || line[digits] == '\t'))
+        at = digits;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        at++;
+    std::size_t end = line.size();
+    while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        end--;
+    return line.substr(at, end - at);
+}
+
 std::string_view without_comment(std::string_view s)
 {
     return s.substr(0, s.find('#'));
@@ -558,6 +577,52 @@ std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigne
     return size;
 }
 
+tic_line_writer::tic_line_writer(const text_demo& d) : d_(d)
+{
+    number_[sizeof number_ - 1] = '0';
+    digits_ = 1;
+}
+
+std::size_t tic_line_writer::size_of(const unsigned char* bytes) const
+{
+    const input_record& input = d_.layout.input;
+    if (!input.actions)
+        return static_cast<std::size_t>(input.bytes() * d_.players);
+    std::size_t size = 0;
+    for (int i = 0; i < d_.players; i++) {
+        size += static_cast<std::size_t>(input.bytes());
+        size += 1 + static_cast<std::size_t>(action_extra(bytes[size]));
+    }
+    return size;
+}
+
+std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes)
+{
+    // The number, one up, in place.
+    char* end = number_ + sizeof number_;
+    char* at = end - 1;
+    while (*at == '9') {
+        *at = '0';
+        at--;
+    }
+    if (at < end - digits_)
+        digits_++;
+    *at = *at == '\0' ? '1' : static_cast<char>(*at + 1);
+    out.append(end - digits_, static_cast<std::size_t>(digits_));
+    const std::size_t size = size_of(bytes);
+    if (size != last_record_.size() || std::memcmp(bytes, last_record_.data(), size) != 0) {
+        last_record_.assign(reinterpret_cast<const char*>(bytes), size);
+        last_body_.clear();
+        for (int i = 0; i < d_.players; i++) {
+            last_body_ += i == 0 ? " " : " | ";
+            bytes += put_input_tokens(last_body_, bytes, d_.layout.input);
+        }
+        last_body_ += '\n';
+    }
+    out += last_body_;
+    return size;
+}
+
 std::string end_text(std::string_view partial, bool marker)
 {
     std::string out;
@@ -620,6 +685,13 @@ std::optional<std::string> demo_text_reader::line(std::string_view text)
         return fail("text after the end");
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
+    // A tic line like the one before it, as most are, makes the same record.
+    const std::string_view body = tic_body(text);
+    if (part_ == part::tics && !last_body_.empty() && body == last_body_) {
+        out_ += last_record_;
+        records_ += 1;
+        return std::nullopt;
+    }
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80 || (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
             return fail("a byte that is not ASCII text");
@@ -656,7 +728,16 @@ std::optional<std::string> demo_text_reader::line(std::string_view text)
     }
     if (part_ != part::tics)
         return fail("a tic after the end of the tics");
-    return tic_line(tic);
+    last_body_.clear();
+    const std::size_t start = out_.size();
+    const std::int64_t before = records_;
+    if (auto failed = tic_line(tic))
+        return failed;
+    if (records_ == before + 1 && out_.size() > start) {
+        last_body_.assign(body.data(), body.size());
+        last_record_.assign(out_, start, std::string::npos);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> demo_text_reader::header_line(std::string_view key, std::string_view value)

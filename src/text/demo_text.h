@@ -40,6 +40,23 @@ std::string header_text(const text_demo& d);
 // returned.
 std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d);
 
+// The tic lines of a demo, one after the other, numbered from 1; a record
+// like the one before it, as most are, is written again at once.
+class tic_line_writer {
+public:
+    explicit tic_line_writer(const text_demo& d);
+    // Append the next record's line; the record's size.
+    std::size_t append(std::string& out, const unsigned char* bytes);
+
+private:
+    std::size_t size_of(const unsigned char* bytes) const;
+    const text_demo& d_;
+    char number_[20] = {};
+    int digits_ = 0;
+    std::string last_record_;
+    std::string last_body_;
+};
+
 // The lines after the tics: the bytes of a partial last record, whether
 // the end marker is there; then the footer after it, by its lumps or
 // lines where it is a PWAD or text, else as raw hex lines.
@@ -123,6 +140,8 @@ private:
     std::vector<std::int64_t> raw_lines_;
     text_demo demo_;
     int record_bytes_ = 0;  // a record of fixed size; 0 for varying ones
+    std::string last_body_;    // the last tic line, without its number
+    std::string last_record_;  // and the record it made
 
     // The end: a partial record, the marker, the footer.
     bool marker_ = true;
