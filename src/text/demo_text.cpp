@@ -860,10 +860,18 @@ std::optional<std::string> demo_text_reader::build_header()
         h.replace(0, start.size(), start);
         std::fill(given.begin(), given.begin() + 16, true);
     }
+    // The bytes that names cover take no raw byte.
+    std::vector<bool> named(size, false);
+    for (std::size_t f = 0; f < field_count; f++) {
+        if (whole.at[f] != no_field)
+            named[static_cast<std::size_t>(whole.at[f])] = true;
+    }
+    for (int p = 0; p < whole.players.count; p++)
+        named[static_cast<std::size_t>(presence_offset(whole, p))] = true;
     for (std::size_t k = 0; k < raw_.size(); k++) {
         if (raw_[k] < 0)
             continue;
-        if (k >= size || given[k])
+        if (k >= size || given[k] || named[k])
             return fail("header byte " + std::to_string(k) + " is no byte of its own in a " + quoted(row->id) +
                             " header of " + std::to_string(size) + " bytes",
                         raw_lines_[k]);
