@@ -7,7 +7,7 @@
 #include "edit/jobs.h"
 #include "edit/job.h"
 #include "report/report.h"
-#include "lmp/record_reader.h"
+#include "text/demo_to_text.h"
 #include "text/demo_text.h"
 
 namespace {
@@ -21,16 +21,6 @@ failure refused_at(const job_files& job, std::string message, exit_code code)
     return refusal(code, (job.progress ? "\n" : "") + std::move(message));
 }
 
-text_demo text_demo_of(const demo& d)
-{
-    text_demo t;
-    t.layout = d.layout;
-    t.header = d.header;
-    t.present = d.present;
-    t.players = d.players;
-    return t;
-}
-
 }  // namespace
 
 job_result totext_it(const options& o)
@@ -39,63 +29,16 @@ job_result totext_it(const options& o)
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
-    const text_demo t = text_demo_of(d);
     if (job_result failed = create_out(job, o.out))
         return failed;
     if (!progress(job, o.file, o.out, "as text") || !say(job, "."))
         return job_failed(job);
-    std::string text = header_text(t);
-    text.reserve(2 * piece);
-    const auto put = [&](bool all) {
-        if (!all && text.size() < piece)
-            return true;
-        const bool ok = job.out.write(text.data(), text.size());
-        text.clear();
-        return ok;
-    };
-    // The records up to the first end marker, a run at a time.
-    record_reader reader(d, reader_of(job.in.file));
-    tic_line_writer lines(t);
-    while (const record_run* run = reader.next_run()) {
-        const unsigned char* bytes = run->bytes;
-        for (std::int64_t i = 0; i < run->count; i++) {
-            bytes += lines.append(text, bytes);
-            if (!put(false))
-                return job_failed(job);
-        }
-    }
-    const records_end& end = reader.end();
-    if (end.error != 0)
-        return system_failure(read_failed, end.error);
-    text += end_text(end.partial, end.marker);
-    if (!dot(job))
-        return job_failed(job);
-    // Every byte after the end marker is the footer: by its lumps or lines
-    // where it may be a PWAD or text, else raw, a block at a time.
-    const std::int64_t from = end.marker ? end.marker_at + 1 : d.file_size;
-    const std::int64_t size = d.file_size - from;
-    if (size > 0) {
-        const std::size_t block = size <= max_footer_size ? static_cast<std::size_t>(size) : piece;
-        std::string bytes(block, '\0');
-        for (std::int64_t at = from; at < d.file_size;) {
-            bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, d.file_size - at)));
-            errno = 0;
-            const std::int64_t got = job.in.file.read_at(bytes.data(), bytes.size(), at);
-            if (got != static_cast<std::int64_t>(bytes.size()))
-                return system_failure(read_failed, got < 0 || errno != 0 ? errno : EIO);
-            if (size <= max_footer_size) {
-                text += footer_text(bytes);
-            } else {
-                if (at == from)
-                    text += raw_footer_start();
-                append_hex_lines(text, bytes);
-            }
-            at += got;
-            if (!put(false))
-                return job_failed(job);
-        }
-    }
-    if (!put(true))
+    const int error = demo_to_text(
+        d, job.in.file, [&job](const std::string& text) { return job.out.write(text.data(), text.size()); },
+        [&job]() { return dot(job); });
+    if (error > 0)
+        return system_failure(read_failed, error);
+    if (error < 0)
         return job_failed(job);
     return close_job(job, d.mtime);
 }

@@ -5,6 +5,7 @@
 
 #include "lmp/check.h"
 #include "lmp/field_codec.h"
+#include "lmp/footer.h"
 
 namespace {
 
@@ -1176,9 +1177,12 @@ std::optional<std::string> demo_text_reader::add_hex(std::string_view value)
     if (!bytes)
         return fail("hex: bytes in hex");
     if (footer_ == footer_form::raw) {
-        // A raw footer goes out as it is read.
+        // A raw footer goes out as it is read; after a DSDA extension,
+        // where it must be one the engines write, it is kept to be looked at.
         footer_held_ += bytes->size();
         out_ += *bytes;
+        if (demo_.layout.extension != 0 && footer_held_ <= static_cast<std::size_t>(max_footer_size))
+            footer_bytes_ += *bytes;
         return std::nullopt;
     }
     std::string& into = lumps_.back().data;
@@ -1230,9 +1234,11 @@ std::optional<std::string> demo_text_reader::end_line(std::string_view key, std:
             return fail("a DSDA demo has no partial tic");
         if (partial_.size() >= static_cast<std::size_t>(record_bytes_))
             return fail("partial: fewer bytes than a whole tic's " + std::to_string(record_bytes_));
-        if (partial_.size() == bytes->size() && !partial_.empty() &&
-            static_cast<unsigned char>(partial_[0]) == end_marker)
-            return fail("partial: a first byte 80 would read as the end marker");
+        const std::size_t input = static_cast<std::size_t>(demo_.layout.input.bytes());
+        for (std::size_t i = 0; i < partial_.size(); i += input) {
+            if (static_cast<unsigned char>(partial_[i]) == end_marker)
+                return fail("partial: an input that starts with 80 would read as the end marker");
+        }
         return std::nullopt;
     }
     if (key == "end") {
@@ -1310,11 +1316,17 @@ std::optional<std::string> demo_text_reader::finish()
         for (const lump& l : lumps_)
             parts.lumps.push_back({l.name, l.data, l.gap});
         parts.gap = gap_;
-        out_ += pwad_of(parts);
+        footer_bytes_ = pwad_of(parts);
+        out_ += footer_bytes_;
     } else if (footer_ == footer_form::text) {
         out_ += footer_bytes_;
     }
     if ((footer_ == footer_form::text || footer_ == footer_form::raw) && footer_held_ == 0)
         return fail("an empty footer", footer_line_);
+    // After a DSDA extension nothing but a footer the engines write may
+    // follow the end marker.
+    if (footer_ != footer_form::none && demo_.layout.extension != 0 &&
+        (footer_held_ > static_cast<std::size_t>(max_footer_size) || !footer_of(footer_bytes_)))
+        return fail("a DSDA demo's footer is a PWAD or lines of text with -iwad, of 64 KiB at most", footer_line_);
     return std::nullopt;
 }

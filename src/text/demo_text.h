@@ -97,6 +97,8 @@ public:
     std::int64_t records() const { return records_; }
     // Whether the header has been read: the bytes begin with it.
     bool has_header() const { return part_ != part::header; }
+    // The game the text names.
+    game game_of() const { return g_; }
     std::int64_t line_number() const { return number_; }
 
 private:
