@@ -46,6 +46,8 @@ const char* const help_text =
     "  -wait <tics> <In> <Out>    append idle tics at the end\n"
     "  -convert <In> <Out> [version]  7-byte-header demo to version 1.4 to 1.9\n"
     "                             (1.9, or an earlier -ver, by default)\n"
+    "  -totext <In> <Out>         the demo as text (Out .txt by default)\n"
+    "  -fromtext <In> <Out>       the demo a text describes (In .txt by default)\n"
     "  -heretic                   Heretic demos: 6-byte inputs. With the 7-byte\n"
     "                             header also Heretic's names, episodes 1 to 5 and\n"
     "                             player 1's flag bits: -respawn, -nomonsters and\n"
@@ -65,9 +67,9 @@ const char* const help_text =
     "over Out: a failed job leaves Out as it was. In is never changed.\n"
     "\n"
     "Exit codes: 0 success, also a listing or edit that skipped files; 1 a\n"
-    "command-line error or a listing that matches nothing; 2 a rejected demo in\n"
-    "-cut, -chop, -wait or -convert; 3 a failed -cut, -chop, -wait or -convert,\n"
-    "or an edit that matches nothing.\n"
+    "command-line error or a listing that matches nothing; 2 a rejected demo or\n"
+    "text in a job of In and Out; 3 a failed job of In and Out, or an edit that\n"
+    "matches nothing.\n"
     "More in README.md and in man tavorin.\n";
 
 // The walk: the arguments, where it stands, and what it found so far.

@@ -419,6 +419,29 @@ TEST_F(text_test, a_wrong_text_is_refused_with_its_line_and_nothing_is_written)
     }
 }
 
+// Two recordings that part at a tic: their texts agree up to that tic's
+// line, which names it, as diff shows.
+TEST_F(text_test, two_texts_part_at_the_line_of_the_first_tic_whose_inputs_differ)
+{
+    header13 h;
+    h.players = {1, 1, 0, 0};
+    const std::string same = safe_tics(40, 8, 4);
+    std::string other = same;
+    other[8 * 29 + 5] = static_cast<char>(other[8 * 29 + 5] ^ 1);  // tic 30, Indigo's side
+    const std::vector<std::string> a = lines_of(to_text(header_of(h) + same + end_marker));
+    const std::vector<std::string> b = lines_of(to_text(header_of(h) + other + end_marker));
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t k = 0;
+    while (k < a.size() && a[k] == b[k])
+        k++;
+    ASSERT_LT(k, a.size());
+    EXPECT_EQ(a[k].substr(0, 3), "30 ") << a[k];
+    EXPECT_EQ(b[k].substr(0, 3), "30 ") << b[k];
+    EXPECT_EQ(a[k].substr(0, a[k].find('|')), b[k].substr(0, b[k].find('|'))) << "Green's input is the same";
+    for (std::size_t i = k + 1; i < a.size(); i++)
+        EXPECT_EQ(a[i], b[i]);
+}
+
 TEST_F(text_test, a_rejected_demo_is_refused_and_the_names_take_their_extensions)
 {
     header13 bad;
