@@ -103,9 +103,13 @@ job_result finish_job(job_files& job)
         if (!job.out.rewrite(0, header.data(), header.size()))
             return job_failed(job);
     }
+    // The end marker, then the bytes after In's: read again where they
+    // are too many to be held.
     job.out.write(&end_marker, 1);
-    if (d.after)
+    if (d.after && static_cast<std::int64_t>(d.after->bytes.size()) == d.after->size)
         job.out.write(d.after->bytes.data(), d.after->bytes.size());
+    else if (d.after)
+        job.out.copy_from(job.in.file, d.tics.end(), d.after->size);
     return close_job(job, d.mtime);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lmp/check.h"
+#include "lmp/record_reader.h"
 
 namespace {
 
@@ -24,6 +25,35 @@ failure too_short(int size, std::string_view name)
     std::snprintf(text, sizeof text, "File must have at least %d bytes - \"", size);
     return rejected(text + std::string(name) + "\"\n");
 }
+
+// The bytes of the file from `from` to `to`: from the bytes read from its
+// start where they hold them, else read.
+outcome<std::string> bytes_at(const host_file& file, const std::string& start, std::int64_t from, std::int64_t to)
+{
+    if (to <= static_cast<std::int64_t>(start.size()))
+        return start.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    std::string bytes(static_cast<std::size_t>(to - from), '\0');
+    const std::int64_t read = file.read_at(bytes.data(), bytes.size(), from);
+    if (read < 0)
+        return unreadable(errno);
+    bytes.resize(static_cast<std::size_t>(read));
+    return bytes;
+}
+
+// The footer from `from` to the end of the file at `to`: read and
+// recognised where it is small enough to be of a kind the program knows.
+outcome<footer> footer_at(const host_file& file, const std::string& start, std::int64_t from, std::int64_t to)
+{
+    if (to - from > max_footer_size)
+        return footer_after(std::string(), to - from);
+    outcome<std::string> bytes = bytes_at(file, start, from, to);
+    if (!bytes)
+        return bytes.error();
+    return footer_after(std::move(*bytes), to - from);
+}
+
+// A demo of at most this many bytes past its header is read in one go.
+constexpr std::int64_t read_at_once = 65537;
 
 }  // namespace
 
@@ -98,27 +128,24 @@ static outcome<demo> load_dsda(const host_file& file, const file_status& status,
         return bad;
     auto walked = std::make_shared<varying_records>(
         [&file](void* data, std::size_t count, std::int64_t offset) { return file.read_at(data, count, offset); },
-        record_shape{d.players, input}, whole.size());
+        record_shape{d.players, input}, whole.size(), true);
+    // The records end at the first that starts with an end marker: the
+    // one the extension names.
     const bool ends_there = walked->walk(e.marker_at);
     if (walked->read_error() != 0)
         return unreadable(walked->read_error());
     if (!ends_there || walked->count() != e.count)
         return bad;
-    // The end marker, then nothing or a footer.
+    // The end marker, then nothing or a footer of any kind.
     const std::int64_t after = status.size - e.marker_at;
-    if (after > 1 + max_footer_size)
-        return bad;
-    std::string tail(static_cast<std::size_t>(after), '\0');
+    std::string tail(static_cast<std::size_t>(after > 1 + max_footer_size ? 1 : after), '\0');
     const std::int64_t read = file.read_at(tail.data(), tail.size(), e.marker_at);
     if (read < 0)
         return unreadable(errno);
-    if (read != after || static_cast<unsigned char>(tail[0]) != end_marker)
+    if (read != static_cast<std::int64_t>(tail.size()) || static_cast<unsigned char>(tail[0]) != end_marker)
         return bad;
-    if (after > 1) {
-        d.after = footer_of(std::string_view(tail).substr(1));
-        if (!d.after)
-            return bad;
-    }
+    if (after > 1)
+        d.after = footer_after(tail.substr(1), after - 1);
     d.tics = tic_records(whole.size(), e.count, idle, e.marker_at, std::move(walked));
     return d;
 }
@@ -127,9 +154,9 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
                         load_scope scope, layout_table table)
 {
     // A small demo is read whole in one go; a larger one as its header,
-    // then its tail.
+    // then its records up to the first end marker.
     const int header_bytes = largest_header(table);
-    const bool at_once = scope == load_scope::whole && status.size <= footer_tail_size + header_bytes;
+    const bool at_once = scope == load_scope::whole && status.size <= read_at_once + header_bytes;
     std::string start(static_cast<std::size_t>(at_once ? status.size : std::min<std::int64_t>(header_bytes, status.size)), '\0');
     const std::int64_t got = file.read_at(start.data(), start.size(), 0);
     if (got < 0)
@@ -157,26 +184,28 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     const int input = layout.input.bytes();
     d.tics = tic_records(layout.size(), input * d.players, input, status.size);
     if (scope == load_scope::whole && status.size > layout.size()) {
-        // The tail: where the demo's last byte and any footer stand.
-        const std::int64_t from = footer_tail_offset(status.size, layout.size());
-        std::string tail;
-        if (at_once) {
-            tail = start.substr(std::min(static_cast<std::size_t>(from), start.size()));
+        // The tics end at the first end marker where an input starts; the
+        // bytes after it are the footer. With none, at the end of the file.
+        record_reader records(layout, d.present, layout.size(), status.size, reader_of(file), start);
+        const records_end& end = records.skip_to_end();
+        if (end.error != 0)
+            return unreadable(end.error);
+        if (end.marker) {
+            const std::int64_t after = end.marker_at + 1;
+            d.tics.ends_at(after, true);
+            if (after < status.size) {
+                outcome<footer> f = footer_at(file, start, after, status.size);
+                if (!f)
+                    return f.error();
+                d.after = std::move(*f);
+            }
         } else {
-            tail.resize(static_cast<std::size_t>(status.size - from));
-            const std::int64_t read = file.read_at(tail.data(), tail.size(), from);
-            if (read < 0)
-                return unreadable(errno);
-            tail.resize(static_cast<std::size_t>(read));
+            // The last byte counts as the end marker, whatever it is.
+            outcome<std::string> last = bytes_at(file, start, status.size - 1, status.size);
+            if (!last)
+                return last.error();
+            d.tics.ends_at(status.size, !last->empty() && static_cast<unsigned char>(last->back()) == end_marker);
         }
-        // With a footer, the demo ends right after the end marker before it.
-        std::int64_t end = status.size;
-        if (std::optional<footer_place> f = find_footer(tail, from, status.size, d.tics)) {
-            end = f->offset;
-            tail.resize(static_cast<std::size_t>(end - from));
-            d.after = std::move(f->found);
-        }
-        d.tics.ends_at(end, !tail.empty() && static_cast<unsigned char>(tail.back()) == end_marker);
     }
     return d;
 }

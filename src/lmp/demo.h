@@ -32,10 +32,10 @@ struct demo {
     std::int64_t file_size = 0;
     file_time mtime;       // stamped on every file made from this demo
     tic_records tics;
-    std::optional<footer> after;  // the footer after the end marker, if any
+    std::optional<footer> after;  // the bytes after the first end marker, if any
 
     int field(enum field f) const { return fields[f]; }
-    std::int64_t footer_bytes() const { return after ? static_cast<std::int64_t>(after->bytes.size()) : 0; }
+    std::int64_t footer_bytes() const { return after ? after->size : 0; }
 };
 
 // The first present player, and the next one after player r (wrapping

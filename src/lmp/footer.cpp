@@ -74,6 +74,7 @@ std::optional<footer> read_pwad(std::string_view bytes)
         take("FEATURES", features, f.features);
     }
     f.bytes = std::string(bytes);
+    f.size = size;
     return f;
 }
 
@@ -108,12 +109,6 @@ void read_lines(std::string_view text, footer& into)
 
 }  // namespace
 
-std::int64_t footer_tail_offset(std::int64_t file_size, std::int64_t header_size)
-{
-    const std::int64_t from = file_size - footer_tail_size;
-    return from > header_size ? from : header_size;
-}
-
 std::optional<footer> footer_of(std::string_view bytes)
 {
     if (bytes.size() > static_cast<std::size_t>(max_footer_size))
@@ -136,32 +131,19 @@ footer read_footer(std::string bytes, footer_kind kind)
     }
     f.kind = kind;
     f.bytes = std::move(bytes);
+    f.size = static_cast<std::int64_t>(f.bytes.size());
     return f;
 }
 
-std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail_offset, std::int64_t file_size,
-                                        const tic_records& records)
+footer footer_after(std::string bytes, std::int64_t size)
 {
-    if (records.boundary_step() <= 0 || records.first() < 0 || tail_offset < 0 ||
-        tail_offset + static_cast<std::int64_t>(tail.size()) != file_size)
-        return std::nullopt;
-
-    // The first candidate: a boundary in the tail, with at most
-    // max_footer_size bytes after it.
-    const std::int64_t low = std::max(file_size - footer_tail_size, tail_offset);
-    // A text footer holds no byte 128, so it can only follow the last one.
-    const std::size_t last_end = tail.rfind(static_cast<char>(end_marker));
-
-    for (std::int64_t m = records.boundary_at_or_after(low); m <= file_size - 2; m += records.boundary_step()) {
-        const auto at = static_cast<std::size_t>(m - tail_offset);
-        if (byte_at(tail, at) != end_marker)
-            continue;
-        const std::string_view rest = tail.substr(at + 1);
-        const auto size = static_cast<std::int64_t>(rest.size());
-        if (std::optional<footer> f = read_pwad(rest))
-            return footer_place{m, footer_kind::pwad, m + 1, size, std::move(*f)};
-        if (at == last_end && is_text_footer(rest))
-            return footer_place{m, footer_kind::text, m + 1, size, read_footer(std::string(rest), footer_kind::text)};
+    if (static_cast<std::int64_t>(bytes.size()) == size) {
+        if (std::optional<footer> f = footer_of(bytes))
+            return std::move(*f);
     }
-    return std::nullopt;
+    footer unknown;
+    unknown.kind = footer_kind::unknown;
+    unknown.bytes = std::move(bytes);
+    unknown.size = size;
+    return unknown;
 }

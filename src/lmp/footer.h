@@ -9,52 +9,35 @@
 #include <string>
 #include <string_view>
 
-#include "lmp/tic_records.h"
 
-enum class footer_kind { pwad, text };
+enum class footer_kind { pwad, text, unknown };
 
-// A footer is at most this long; the end marker before it makes the
-// longest tail that can hold one a byte longer.
+// A footer is recognised when it is at most this long.
 constexpr std::int64_t max_footer_size = 65536;
-constexpr std::int64_t footer_tail_size = max_footer_size + 1;
 
-// A footer and what it names, as the engine wrote it: a PWAD's lumps
-// PORTNAME, CMDLINE and FEATURES (the first of each name, empty when there
-// is none), or a text's first line that is not blank and the lines after it.
+// The footer after a demo's end marker: every byte after it. What it
+// names, as the engine wrote it: a PWAD's lumps PORTNAME, CMDLINE and
+// FEATURES (the first of each name, empty when there is none), or a
+// text's first line that is not blank and the lines after it; a footer of
+// no kind the program knows names nothing. bytes holds it whole where it
+// is at most max_footer_size long, and is empty otherwise.
 struct footer {
     footer_kind kind = footer_kind::pwad;
     std::string bytes;
+    std::int64_t size = 0;
     std::string portname;
     std::string cmdline;
     std::string features;
 };
 
-// A footer found in a demo file. The demo ends at its end marker, byte
-// `end` of the file; the footer is every byte after it, `offset` on.
-struct footer_place {
-    std::int64_t end;
-    footer_kind kind;
-    std::int64_t offset;  // end + 1
-    std::int64_t size;    // file size - offset, 1 to max_footer_size
-    footer found;
-};
-
-// Where the tail that may hold a footer starts in a file of file_size
-// bytes: the last footer_tail_size bytes, never any byte of the header.
-std::int64_t footer_tail_offset(std::int64_t file_size, std::int64_t header_size);
-
-// Search the tail of a demo file for its footer. tail holds the file's
-// bytes from tail_offset to the end of the file (file_size bytes long in
-// all). The end marker must stand at a boundary that records gives, with
-// at least one byte after it and at most max_footer_size; the smallest
-// such offset whose following bytes form a PWAD footer or a text footer
-// wins. Nothing when no offset qualifies, or when tail is not the file's
-// tail.
-std::optional<footer_place> find_footer(std::string_view tail, std::int64_t tail_offset, std::int64_t file_size,
-                                        const tic_records& records);
-
-// The footer that bytes, all of them, make; nothing when they make none.
+// The footer that bytes, all of them, make; nothing when they make none
+// of a kind the program knows.
 std::optional<footer> footer_of(std::string_view bytes);
+
+// The footer of size bytes after an end marker, of which bytes holds them
+// all or, for one longer than max_footer_size, none: its kind and what
+// it names, or a footer of no known kind.
+footer footer_after(std::string bytes, std::int64_t size);
 
 // The footer that bytes make in the given layout: what it names, as far as
 // they hold it.

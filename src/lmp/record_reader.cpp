@@ -1,9 +1,11 @@
 #include "lmp/record_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "lmp/dsda_extension.h"
@@ -34,6 +36,28 @@ constexpr std::size_t block_bytes = 1 << 20;
 
 }  // namespace
 
+namespace {
+
+// The bytes read at once: never zeroed, no larger than the file needs.
+class block_buffer {
+public:
+    void resize(std::size_t n)
+    {
+        bytes_.reset(new unsigned char[n]);
+        size_ = n;
+    }
+    unsigned char* data() { return bytes_.get(); }
+    const unsigned char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    unsigned char operator[](std::size_t i) const { return bytes_[i]; }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
 struct record_reader::state {
     file_reader read;
     input_record input;
@@ -44,7 +68,7 @@ struct record_reader::state {
     std::size_t most = 0;  // the most bytes a record takes
     std::int64_t file_size = 0;
 
-    std::vector<unsigned char> block;
+    block_buffer block;
     std::size_t pos = 0;    // the next record's first byte in block
     std::size_t avail = 0;  // the bytes read into block
     std::int64_t base = 0;  // the file offset of block[0]
@@ -54,6 +78,10 @@ struct record_reader::state {
     record_run run;
     records_end end;
     bool done = false;
+
+    // Walk to the end, for records of one size in a large file, by
+    // searching its parts side by side; false where that is not worth it.
+    bool search_in_parallel();
 
     // Make sure a whole record from pos on is in the block, unless the
     // file ends first; false when a read failed.
@@ -176,7 +204,8 @@ record_reader::record_reader(const demo& d, file_reader read)
 }
 
 record_reader::record_reader(const header_layout& layout, const std::array<bool, most_players>& present,
-                             std::int64_t first, std::int64_t file_size, file_reader read)
+                             std::int64_t first, std::int64_t file_size, file_reader read,
+                             std::string_view read_already)
     : s_(new state)
 {
     state& s = *s_;
@@ -191,9 +220,17 @@ record_reader::record_reader(const header_layout& layout, const std::array<bool,
     s.most = static_cast<std::size_t>(s.inputs) *
              static_cast<std::size_t>(s.fixed + (layout.input.actions ? largest_action : 0));
     s.file_size = file_size;
-    s.block.resize(std::max(block_bytes, 2 * s.most));
+    const std::int64_t left = std::max<std::int64_t>(0, file_size - first);
+    s.block.resize(std::max(std::min(block_bytes, static_cast<std::size_t>(std::min<std::int64_t>(left, block_bytes))),
+                            2 * s.most + 1));
     s.base = first;
     s.end.at = first;
+    if (first >= 0 && read_already.size() > static_cast<std::size_t>(first)) {
+        const std::size_t n = std::min(read_already.size() - static_cast<std::size_t>(first), s.block.size());
+        std::memcpy(s.block.data(), read_already.data() + first, n);
+        s.avail = n;
+        s.file_ended = first + static_cast<std::int64_t>(n) >= file_size;
+    }
     s.current.inputs = s.inputs;
     s.current.players = s.players;
     s.current.shape = &s.input;
@@ -268,9 +305,103 @@ const record_run* record_reader::next_run()
     return &s.run;
 }
 
+namespace {
+
+// A file this large past the records walked is searched for its end
+// marker by several threads side by side.
+constexpr std::int64_t parallel_search_from = 32 << 20;
+
+}  // namespace
+
+bool record_reader::state::search_in_parallel()
+{
+    const std::int64_t from = base + static_cast<std::int64_t>(pos);
+    const std::int64_t left = file_size - from;
+    if (input.actions || done || left < parallel_search_from)
+        return false;
+    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads < 2)
+        return false;
+    // Parts of whole records each; every thread looks for the first input
+    // that starts with 128 in its own part, and gives up on the part when
+    // an earlier part has one.
+    const auto record_size = static_cast<std::int64_t>(most);
+    const std::int64_t part = (left / threads + record_size - 1) / record_size * record_size;
+    std::atomic<std::int64_t> first_found{INT64_MAX};
+    std::vector<int> errors(threads, 0);
+    const auto search = [&](unsigned t) {
+        std::vector<unsigned char> bytes(block_bytes / record_size * record_size);
+        const std::int64_t start = from + part * t;
+        const std::int64_t stop = std::min(file_size, start + part);
+        for (std::int64_t at = start; at < stop && at < first_found.load();) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(bytes.size(), stop - at));
+            errno = 0;
+            const std::int64_t got = read(bytes.data(), wanted, at);
+            if (got < 0) {
+                errors[t] = errno != 0 ? errno : EIO;
+                return;
+            }
+            if (got == 0)
+                return;
+            const std::size_t found = find_marker(bytes.data(), static_cast<std::size_t>(got));
+            if (found < static_cast<std::size_t>(got)) {
+                const std::int64_t offset = at + static_cast<std::int64_t>(found);
+                std::int64_t best = first_found.load();
+                while (offset < best && !first_found.compare_exchange_weak(best, offset)) {
+                }
+                return;
+            }
+            at += got;
+        }
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < threads; t++)
+        others.emplace_back(search, t);
+    search(0);
+    for (std::thread& t : others)
+        t.join();
+    // A failed read before the marker found, or with none found, fails.
+    for (unsigned t = 0; t < threads; t++) {
+        if (errors[t] != 0 && from + part * t < first_found.load()) {
+            done = true;
+            end.error = errors[t];
+            end.records = current.number + 1;
+            end.at = from;
+            return true;
+        }
+    }
+    // Where the walk stops: the record of the marker, or the last partial
+    // one; its bytes before the marker, or to the end, read again.
+    const std::int64_t marker = first_found.load();
+    const std::int64_t stop_at = marker != INT64_MAX ? marker : file_size;
+    const std::int64_t records = (stop_at - from) / record_size;
+    const std::int64_t record_at = from + records * record_size;
+    current.number += records + 1;
+    base = record_at;
+    pos = 0;
+    avail = 0;
+    std::string partial(static_cast<std::size_t>(stop_at - record_at), '\0');
+    errno = 0;
+    const std::int64_t got = read(partial.data(), partial.size(), record_at);
+    done = true;
+    end.records = current.number;
+    end.at = record_at;
+    if (got < 0) {
+        end.error = errno != 0 ? errno : EIO;
+        return true;
+    }
+    partial.resize(static_cast<std::size_t>(got));
+    end.marker = marker != INT64_MAX;
+    end.marker_at = end.marker ? marker : -1;
+    end.partial = std::move(partial);
+    return true;
+}
+
 const records_end& record_reader::skip_to_end()
 {
-    while (next_run() != nullptr) {
+    if (!s_->search_in_parallel()) {
+        while (next_run() != nullptr) {
+        }
     }
     return s_->end;
 }

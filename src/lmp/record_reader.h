@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lmp/demo.h"
 #include "lmp/input_record.h"
@@ -118,9 +119,10 @@ public:
     // finds the end marker itself; it does not trust the demo's counts.
     record_reader(const demo& d, file_reader read);
     // The same for records that start at first, of the layout's input,
-    // for the present players.
+    // for the present players. read_already: bytes of the file from its
+    // start that the caller has read; the reader does not read them again.
     record_reader(const header_layout& layout, const std::array<bool, most_players>& present, std::int64_t first,
-                  std::int64_t file_size, file_reader read);
+                  std::int64_t file_size, file_reader read, std::string_view read_already = {});
     ~record_reader();
     record_reader(const record_reader&) = delete;
     record_reader& operator=(const record_reader&) = delete;

@@ -51,8 +51,8 @@ int record_length(const unsigned char* bytes, std::size_t avail, const record_sh
     return at <= avail ? static_cast<int>(at) : 0;
 }
 
-varying_records::varying_records(file_reader read, record_shape shape, std::int64_t first)
-    : read_(std::move(read)), shape_(shape), first_(first)
+varying_records::varying_records(file_reader read, record_shape shape, std::int64_t first, bool stop_at_marker)
+    : read_(std::move(read)), shape_(shape), first_(first), stop_at_marker_(stop_at_marker)
 {
 }
 
@@ -131,7 +131,7 @@ std::size_t walk_records(const unsigned char* bytes, std::size_t avail, const re
         if (i >= sure) {
             const int length = record_length(bytes + i, avail - i, shape);
             if (length == 0)
-                break;  // the record runs past what is here
+                break;  // the record runs past what is here, or starts with an end marker
             i += static_cast<std::size_t>(length);
         } else {
             for (int p = 0; p < shape.players; p++) {
@@ -156,12 +156,12 @@ std::size_t varying_records::step(const unsigned char* bytes, std::size_t avail,
         // Up to the next place kept.
         const std::int64_t want = std::min(records - walked, span_records - walked % span_records);
         std::int64_t n = 0;
-        i += walk_records(bytes + i, avail - i, shape_, want, false, n);
+        i += walk_records(bytes + i, avail - i, shape_, want, stop_at_marker_, n);
         walked += n;
         if (n < want) {
             if (place && n == 0)
                 places->pop_back();
-            break;  // the record runs past what is here
+            break;  // the record runs past what is here, or starts with an end marker
         }
     }
     return i;
@@ -268,11 +268,4 @@ double tic_records::largest_wait(std::int64_t footer_bytes) const
     const double whole = tics > 0 ? std::floor(tics) : 0;
     const double largest = static_cast<double>(room) - whole;
     return largest > 0 ? largest : 0;
-}
-
-std::int64_t tic_records::boundary_at_or_after(std::int64_t offset) const
-{
-    if (input_bytes_ <= 0 || offset <= first_)
-        return first_;
-    return first_ + (offset - first_ + input_bytes_ - 1) / input_bytes_ * input_bytes_;
 }

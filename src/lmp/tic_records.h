@@ -1,7 +1,7 @@
 // Where a demo's tic records stand: tic number to byte offset, the count
-// and the bytes a partial last record lacks, where the demo's own bytes
-// end, and the boundaries where an end marker with a footer after it may
-// stand. The loader makes it; the jobs ask it and never count bytes.
+// and the bytes a partial last record lacks, and where the demo's own
+// bytes end: right after its first end marker, or at the end of the file.
+// The loader makes it; the jobs ask it and never count bytes.
 //
 // Records are of one size, and found by arithmetic, or of varying length,
 // found by walking them from the nearest of the places the loader's walk
@@ -43,7 +43,9 @@ class varying_records {
 public:
     static constexpr std::int64_t span_records = 65536;
 
-    varying_records(file_reader read, record_shape shape, std::int64_t first);
+    // stop_at_marker: the walk stops at a record that starts with an end
+    // marker too.
+    varying_records(file_reader read, record_shape shape, std::int64_t first, bool stop_at_marker = false);
 
     // Walk the records up to stop: true when they end exactly there; the
     // places are kept on the way.
@@ -68,6 +70,7 @@ private:
     file_reader read_;
     record_shape shape_;
     std::int64_t first_;
+    bool stop_at_marker_;
     std::int64_t count_ = 0;
     std::vector<std::int64_t> places_;  // where records 0, span, 2 x span ... start
     mutable int read_error_ = 0;
@@ -85,9 +88,9 @@ public:
     tic_records(std::int64_t first, std::int64_t count, int idle_bytes, std::int64_t marker_at,
                 std::shared_ptr<const varying_records> walked);
 
-    // The demo's own bytes end at end: right after the end marker that a
-    // footer follows, or at the end of the file. ends_with_marker: the last
-    // of them, after the header, is the end marker.
+    // The demo's own bytes end at end: right after its first end marker,
+    // or at the end of the file. ends_with_marker: the last of them, after
+    // the header, is the end marker.
     void ends_at(std::int64_t end, bool ends_with_marker);
 
     std::int64_t first() const { return first_; }
@@ -109,11 +112,6 @@ public:
     // footer of footer_bytes, can take and stay within 2,147,483,647
     // bytes: a partial last record, completed, is the first of them.
     double largest_wait(std::int64_t footer_bytes) const;
-
-    // The first place at or after offset where an end marker before a
-    // footer may stand: the start of a player's input in a record.
-    std::int64_t boundary_at_or_after(std::int64_t offset) const;
-    int boundary_step() const { return input_bytes_; }
 
 private:
     std::int64_t first_ = 0;

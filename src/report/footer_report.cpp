@@ -59,7 +59,9 @@ void add_line(std::string& report, const char* label, const std::string& text)
 footer_values footer_values_of(const footer& f)
 {
     footer_values v;
-    v.bytes = static_cast<std::int64_t>(f.bytes.size());
+    v.bytes = f.size;
+    if (f.kind == footer_kind::unknown)
+        return v;
     v.source_port = joined(shown_lines(f.portname));
     v.command_line = joined(shown_lines(f.cmdline));
     const std::vector<std::string> features = shown_lines(f.features);

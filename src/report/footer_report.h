@@ -11,7 +11,8 @@
 
 // What the report says of a footer: its length, then what it names as far
 // as it holds a text that is not blank for each; an empty text has no
-// line. Every byte of the texts is 32 to 126.
+// line. Every byte of the texts is 32 to 126. A footer of no known kind
+// has its length alone.
 struct footer_values {
     std::int64_t bytes = 0;
     std::string source_port;

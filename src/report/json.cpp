@@ -148,6 +148,12 @@ std::string footer_object(const footer& f)
     const named_files named = files_of(v.command_line);
     json_object o;
     o.number("bytes", v.bytes);
+    if (f.kind == footer_kind::unknown) {
+        // A footer of no known kind names nothing.
+        for (const char* key : {"source_port", "command_line", "features", "iwad", "files"})
+            o.null(key);
+        return o.close();
+    }
     o.text_or_null("source_port", v.source_port);
     o.text_or_null("command_line", v.command_line);
     o.text_or_null("features", v.features);

@@ -5,7 +5,6 @@
 
 #include "lmp/check.h"
 #include "lmp/field_codec.h"
-#include "lmp/footer.h"
 
 namespace {
 
@@ -1177,12 +1176,9 @@ std::optional<std::string> demo_text_reader::add_hex(std::string_view value)
     if (!bytes)
         return fail("hex: bytes in hex");
     if (footer_ == footer_form::raw) {
-        // A raw footer goes out as it is read; after a DSDA extension,
-        // where it must be one the engines write, it is kept to be looked at.
+        // A raw footer goes out as it is read.
         footer_held_ += bytes->size();
         out_ += *bytes;
-        if (demo_.layout.extension != 0 && footer_held_ <= static_cast<std::size_t>(max_footer_size))
-            footer_bytes_ += *bytes;
         return std::nullopt;
     }
     std::string& into = lumps_.back().data;
@@ -1316,17 +1312,11 @@ std::optional<std::string> demo_text_reader::finish()
         for (const lump& l : lumps_)
             parts.lumps.push_back({l.name, l.data, l.gap});
         parts.gap = gap_;
-        footer_bytes_ = pwad_of(parts);
-        out_ += footer_bytes_;
+        out_ += pwad_of(parts);
     } else if (footer_ == footer_form::text) {
         out_ += footer_bytes_;
     }
     if ((footer_ == footer_form::text || footer_ == footer_form::raw) && footer_held_ == 0)
         return fail("an empty footer", footer_line_);
-    // After a DSDA extension nothing but a footer the engines write may
-    // follow the end marker.
-    if (footer_ != footer_form::none && demo_.layout.extension != 0 &&
-        (footer_held_ > static_cast<std::size_t>(max_footer_size) || !footer_of(footer_bytes_)))
-        return fail("a DSDA demo's footer is a PWAD or lines of text with -iwad, of 64 KiB at most", footer_line_);
     return std::nullopt;
 }

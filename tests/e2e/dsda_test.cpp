@@ -140,7 +140,9 @@ struct listed {
 };
 
 // Versions 1 to 3 with the headers of both tables inside, one to four
-// players, every action bit, a record that starts with byte 128, footers.
+// players, every action bit, an input that starts with byte 128 inside a
+// record, footers, and bytes after the end marker that are no footer of a
+// known kind.
 std::vector<listed> listed_demos()
 {
     const header_boom mbf21 = mbf21_header();
@@ -149,10 +151,13 @@ std::vector<listed> listed_demos()
     header13 v19;
     v19.players = {0, 1, 0, 0};
     v19.viewer = 1;
-    // The first record starts with 128, which is no end marker here.
-    const std::string first128 = dsda_input(5, 0, 3, true) + dsda_input(5, 0x26, 4) + dsda_input(5, 0, 5) +
+    // Player 2's input in the first record starts with 128, which is no end
+    // marker: only a record that starts with one ends these tics. (The
+    // first record itself starting with 128 would end them there.)
+    const std::string first128 = dsda_input(5, 0, 3) + dsda_input(5, 0x26, 4, true) + dsda_input(5, 0, 5) +
                                  dsda_input(5, 0x20, 6);
     const std::string r4 = first128 + dsda_records(34, 4, 5, actions);
+    const std::string one = dsda_records(20, 1, 5, actions);
     return {
         {"v 2, MBF21, text footer",
          dsda_demo(2, bytes_of(mbf21), dsda_records(40, 1, 5, actions), 40, testlib::woof_footer),
@@ -168,6 +173,13 @@ std::vector<listed> listed_demos()
              "-complevel    : 21\n-longtics     : Yes\nDSDA format   : 3\n" + pwad_lines},
         {"v 2, the 13-byte header of 1.9", dsda_demo(2, bytes_of(v19), dsda_records(36, 1, 4, actions), 36),
          report("x.lmp", "1.9", "36", "00:00:02", "Indigo", "Indigo") + "DSDA format   : 2\n"},
+        // Every byte after the end marker is the footer, of whatever kind.
+        {"bytes after the marker that are no footer", dsda_demo(2, bytes_of(mbf21), one, 20, "junk\n"),
+         report("x.lmp", "MBF21", "20", "00:00:01") + "-complevel    : 21\n-longtics     : Yes\nDSDA format   : 2\n" +
+             "Footer        : 5 bytes\n"},
+        {"a footer cut short", dsda_demo(2, bytes_of(mbf21), one, 20, testlib::dsda_footer.substr(0, 189)),
+         report("x.lmp", "MBF21", "20", "00:00:01") + "-complevel    : 21\n-longtics     : Yes\nDSDA format   : 2\n" +
+             "Footer        : 189 bytes\n"},
         {"v 2, LxDoom, no records", dsda_demo(2, bytes_of(lxdoom_header()), "", 0),
          report("x.lmp", "LxDoom", "0", "00:00:00") + "-complevel    : 10\nDSDA format   : 2\n"},
         {"v 1, PrBoom 2.5", dsda_demo(1, bytes_of(mbf_header(214)), dsda_records(3, 1, 5, {0x20}), 3),
@@ -192,8 +204,7 @@ TEST_F(dsda, rejections_of_the_stored_values)
     const std::vector<std::string> rs = records_of(20, 2, 5);
     const std::string records = joined_records(rs);
     const long long end = 17 + static_cast<long long>(inner.size() + records.size());
-    // Records whose 11th starts with 128: stored offset and count that stop
-    // there see an end marker, but the rest is no footer.
+    // Records whose 11th starts with 128.
     std::vector<std::string> with128 = rs;
     with128[10] = dsda_input(5, 0, 9, true) + dsda_input(5, 0, 10);
     const long long at11 = 17 + static_cast<long long>(inner.size() + joined_records(rs, 0, 10).size());
@@ -215,10 +226,11 @@ TEST_F(dsda, rejections_of_the_stored_values)
         {"count 0", dsda_demo(2, inner, records, 20, "", 0, -20)},
         {"no end marker at the offset", extension(2, end, 20) + inner + records + '\x7f'},
         {"file ends at the offset", extension(2, end, 20) + inner + records},
-        {"bytes after the marker that are no footer", dsda_demo(2, inner, records, 20, "junk\n")},
-        {"a footer cut short", dsda_demo(2, inner, records, 20, testlib::dsda_footer.substr(0, 189))},
-        {"an end marker in a record, the rest no footer",
-         extension(2, at11, 10) + inner + joined_records(with128) + end_marker},
+        // A record that starts with 128 ends the records before the offset
+        // stored. (An offset and a count that stop there are a demo of
+        // ten records with a footer of no known kind.)
+        {"an end marker in a record before the stored one",
+         extension(2, end, 20) + inner + joined_records(with128) + end_marker},
         {"the last record's extra bytes missing", extension(2, end - 2, 20) + inner + cut_short + end_marker},
         {"version 1 with the offset of version 2", extension(1, end, 20) + inner + records + end_marker},
     };
@@ -227,6 +239,11 @@ TEST_F(dsda, rejections_of_the_stored_values)
         write_file(path("bad.lmp"), c.file);
         expect_listing({"bad.lmp"}, rejected(invalid_dsda, "bad.lmp"));
     }
+    write_file(path("x.lmp"), extension(2, at11, 10) + inner + joined_records(with128) + end_marker);
+    const std::string footer_bytes = std::to_string(joined_records(with128).size() - joined_records(rs, 0, 10).size());
+    expect_listing({"x.lmp"}, report("x.lmp", "MBF21", "10", "00:00:01", "Green", "Green, Indigo", "Cooperative") +
+                                  "-complevel    : 21\n-longtics     : Yes\nDSDA format   : 2\nFooter        : " +
+                                  footer_bytes + " bytes\n");
 }
 
 // A 255 file without the extension's signature, or with a version other

@@ -1,8 +1,8 @@
 // End-to-end tests of demos with a footer after the end marker (the PWAD
 // or the lines of text that engines write there): the listing reports the
 // demo that ends at that end marker and then the footer, every job works
-// on that demo and keeps the footer's bytes, and files that only come near
-// a footer behave as if they had none.
+// on that demo and keeps the footer's bytes, and bytes after the end marker
+// that only come near a footer are a footer of no known kind.
 #include "harness.h"
 #include "lib/footer_bytes.h"
 
@@ -121,9 +121,14 @@ TEST_F(footer, listing_reports_the_demo_up_to_the_footer_then_the_footer)
          "Game Tics     : 20\n"
          "Duration      : 00:00:01\n" +
              text_lines},
-        {"tic bytes of 128 at record starts", {},
-         bytes_of(header13{}) + "\x80\1\2\3\x80\x80\x80\x80" + tics(3, 4) + marker + pwad_footer,
+        {"tic bytes of 128 where no input starts", {},
+         bytes_of(header13{}) + "\1\x80\2\3\2\x80\x80\x80" + tics(3, 4) + marker + pwad_footer,
          single("5", "00:00:01") + pwad_lines},
+        // The first byte 128 where an input starts ends the tics: all after
+        // it is the footer, here of no known kind.
+        {"tic byte of 128 where an input starts", {},
+         bytes_of(header13{}) + "\x80\1\2\3\x80\x80\x80\x80" + tics(3, 4) + marker + pwad_footer,
+         single("0", "00:00:00") + "Footer        : 210 bytes\n"},
         {"no control byte reaches the terminal", {}, demo(header13{}, 1) + hostile,
          single("1", "00:00:01") +
              "Footer        : 73 bytes\n"
@@ -150,9 +155,11 @@ TEST_F(footer, listing_of_several_demos_shows_each_demos_own_footer)
                                   single("82", "00:00:03", "c.lmp") + text_lines);
 }
 
-// Near misses are no footer: the file lists exactly as it always has, every
-// byte after the header counted as tics.
-TEST_F(footer, near_misses_list_as_if_there_were_no_footer)
+// Near misses are footers of no known kind: the tics end at the end
+// marker before them all the same, and the footer has its length alone.
+// Where no end marker starts an input, the file lists as it always has,
+// every byte after the header counted as tics.
+TEST_F(footer, near_misses_are_footers_of_no_known_kind)
 {
     struct row {
         const char* what;
@@ -163,17 +170,15 @@ TEST_F(footer, near_misses_list_as_if_there_were_no_footer)
         std::vector<std::string> options = {};
     };
     const row rows[] = {
-        {"directory ending before the end", pwad_footer + "\n", "57.75 <- file missing 1 byte(s).", "00:00:02"},
-        {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + le32(0) + le32(14) + "CMDLINE" + '\0',
-         "17.25 <- file missing 3 byte(s).", "00:00:01"},
-        {"lump count 0", "PWAD" + le32(0) + le32(12), "13", "00:00:01"},
-        {"text without -iwad", "Woof 10.5.1\n-file x.wad\n", "16", "00:00:01"},
-        {"text with a control byte", "Woof 10.5.1\n-iwad x.wad\x1b[2J\n", "17", "00:00:01"},
-        {"text without a final line end", "Woof 10.5.1\n-iwad x.wad", "15.75 <- file missing 1 byte(s).", "00:00:01"},
-        {"footer of 65,537 bytes", "-iwad x" + std::string(65529, ' ') + "\n", "16394.25 <- file missing 3 byte(s).",
-         "00:07:49"},
-        {"end marker not at a record start", text_footer, "28", "00:00:01",
-         tics(10, 4) + "\1\2"},
+        {"directory ending before the end", pwad_footer + "\n", "10", "00:00:01"},
+        {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + le32(0) + le32(14) + "CMDLINE" + '\0', "10",
+         "00:00:01"},
+        {"lump count 0", "PWAD" + le32(0) + le32(12), "10", "00:00:01"},
+        {"text without -iwad", "Woof 10.5.1\n-file x.wad\n", "10", "00:00:01"},
+        {"text with a control byte", "Woof 10.5.1\n-iwad x.wad\x1b[2J\n", "10", "00:00:01"},
+        {"text without a final line end", "Woof 10.5.1\n-iwad x.wad", "10", "00:00:01"},
+        {"footer of 65,537 bytes", "-iwad x" + std::string(65529, ' ') + "\n", "10", "00:00:01"},
+        {"end marker not at a record start", text_footer, "28", "00:00:01", tics(10, 4) + "\1\2"},
         {"end marker not at a Heretic record start", text_footer, "18.33 <- file missing 4 byte(s).", "00:00:01",
          tics(10, 4), {"-heretic"}},
     };
@@ -182,7 +187,10 @@ TEST_F(footer, near_misses_list_as_if_there_were_no_footer)
         write_file(path("in.lmp"), bytes_of(header13{}) + r.before_marker + marker + r.after_marker);
         std::vector<std::string> args = r.options;
         args.push_back("in.lmp");
-        expect_listing(args, single(r.tics_line, r.duration));
+        const bool ends_at_marker = r.tics_line == "10";
+        expect_listing(args, single(r.tics_line, r.duration) +
+                                 (ends_at_marker ? "Footer        : " + std::to_string(r.after_marker.size()) + " bytes\n"
+                                                 : ""));
     }
 }
 
@@ -205,8 +213,8 @@ TEST_F(footer, jobs_write_their_demo_then_the_footer_unchanged)
     const std::string new_head("\x6d\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
     const std::string t6 = tics(10, 6);
 
-    // Tic bytes of 128 at the start of records before the end marker.
-    const std::string t128 = std::string("\x80\1\2\3\x80\x80\x80\x80", 8) + tics(3, 4);
+    // Tic bytes of 128 where no input starts, before the end marker.
+    const std::string t128 = std::string("\1\x80\2\3\2\x80\x80\x80", 8) + tics(3, 4);
 
     auto line = [](const std::string& texts, const std::string& dots) {
         return progress("in.lmp", "out.lmp", texts) + dots;

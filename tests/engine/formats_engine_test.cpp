@@ -292,6 +292,45 @@ TEST_P(formats_engine, text_round_trip_and_edited_tics_play_as_edited)
     }
 }
 
+// A note appended after the recording's footer: the tics still end at the
+// first end marker, the footer is then of no known kind (a PWAD's) or a
+// longer text, and every job keeps it after its own marker, where the
+// engine stops as it did.
+TEST_P(formats_engine, a_note_after_the_footer_changes_no_count)
+{
+    const int n = played.tics;
+    const std::string note = "a note a player appended\n";
+    put("noted.lmp", recorded + note, stamp);
+    const std::string out = report("noted.lmp");
+    EXPECT_EQ(engines::game_tics(out), n) << out;
+    EXPECT_EQ(engines::text_after(out, "Footer        : "), std::to_string(footer.size() + note.size()) + " bytes")
+        << out;
+    if (footer.rfind("PWAD", 0) == 0) {
+        EXPECT_EQ(engines::text_after(out, "Source port   : "), "") << out;
+    }
+    struct job {
+        std::vector<std::string> args;
+        int tics;
+    };
+    const std::vector<job> jobs = {{{"-wait", "35"}, n + 35}, {{"-cut", "1", "35"}, n - 35}, {{"-chop", "10"}, n - 10}};
+    for (std::size_t i = 0; i < jobs.size(); i++) {
+        std::vector<std::string> args = jobs[i].args;
+        const std::string name = "noted" + std::to_string(i) + ".lmp";
+        SCOPED_TRACE(joined(args));
+        args.insert(args.end(), {"noted.lmp", name});
+        testlib::run_result r = tavorin(args);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const std::string bytes = read_file(path(name));
+        const std::size_t end = end_of(bytes, jobs[i].tics, GetParam().longtics);
+        ASSERT_LT(end, bytes.size());
+        EXPECT_EQ(bytes.substr(end), "\x80" + footer + note);
+        engine_run run = play(name);
+        EXPECT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(run.tics, jobs[i].tics) << run.output;
+        EXPECT_EQ(engines::game_tics(report(name)), jobs[i].tics);
+    }
+}
+
 const std::vector<recording> recordings = {
     {"dsda_2_longtics", "dsda-doom", "DSDA_DOOM", {"-complevel", "2", "-longtics"}, "1.91", -1, true, false},
     {"dsda_8", "dsda-doom", "DSDA_DOOM", {"-complevel", "8"}, "Boom 2.01", 8, false, false},

@@ -72,9 +72,14 @@ std::string old_header(random_source& random, int set)
 }
 
 // One input byte in the demo's style: 0 any byte, a quarter of them 128;
-// 1 the same with every tic ending in 128; 2 every byte 128.
-char tic_byte(random_source& random, int style, bool last_of_tic)
+// 1 the same with every tic ending in 128; 2 every byte 128. The first
+// byte of an input is never 128: there it would end the tics.
+char tic_byte(random_source& random, int style, bool last_of_tic, bool first_of_input)
 {
+    if (first_of_input) {
+        const int b = random.below(255);
+        return byte(b < 128 ? b : b + 1);
+    }
     if (style == 2 || (style == 1 && last_of_tic) || random.one_in(4))
         return testlib::end_marker;
     return byte(random.below(256));
@@ -124,11 +129,11 @@ demo random_demo(random_source& random, const demo_shape& shape)
     const int tb = d.tic_bytes();
     for (int t = 0; t < count; t++)
         for (int i = 0; i < tb; i++)
-            d.tics += tic_byte(random, style, i == tb - 1);
+            d.tics += tic_byte(random, style, i == tb - 1, i % d.tic_size == 0);
     if (shape.partial && random.one_in(2)) {
         const int extra = random.between(1, tb - 1);
         for (int i = 0; i < extra; i++)
-            d.tics += tic_byte(random, style, i == extra - 1);
+            d.tics += tic_byte(random, style, i == extra - 1, i % d.tic_size == 0);
     }
     return d;
 }

@@ -1,6 +1,7 @@
 // Random demos for the property tests: both header layouts, one to four
 // players, 4- or 6-byte player inputs, partial last tics and tic bytes of
-// 128 anywhere. The same seed gives the same demos on every platform.
+// 128 anywhere but where an input starts, where one would end the tics
+// (the end-marker tests have their own demos). The same seed gives the same demos on every platform.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Invariants of the jobs over many generated demos: both layouts, one to
 // four players, 4- and 6-byte inputs, partial last tics, tic bytes of 128
-// anywhere, footers after the end marker. A failure names the seed, the
+// anywhere but where an input starts, footers after the end marker. A failure names the seed, the
 // case and the demo, so that it repeats (TAVORIN_PROPS_SEED and
 // TAVORIN_PROPS_CASES try others).
 #include "demo_gen.h"
@@ -89,8 +89,14 @@ TEST_F(invariants, cut_of_all_whole_tics_leaves_header_and_end_marker)
 {
     for (int c = 0; c < props::cases(50); c++) {
         demo d = props::random_demo(random);
-        if (d.whole() == 0)  // one tic at least, here of 128s only
-            d.tics.insert(0, static_cast<size_t>(d.tic_bytes()), '\x80');
+        if (d.whole() == 0) {
+            // One tic at least, here of 128s but where an input starts:
+            // there one would end the tics.
+            std::string tic(static_cast<size_t>(d.tic_bytes()), '\x80');
+            for (size_t i = 0; i < tic.size(); i += static_cast<size_t>(d.tic_size))
+                tic[i] = 1;
+            d.tics.insert(0, tic);
+        }
         const std::string n = std::to_string(d.whole());
         SCOPED_TRACE(trace(c, d));
         put_in(d);

@@ -1,13 +1,16 @@
-// The footer after the end marker: the search over a demo's tail, the two
-// layouts and their near misses, and the report lines.
+// The footer after the end marker: every byte after the first one, the two
+// layouts the engines write and their near misses, and the report lines.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lib/footer_bytes.h"
+#include "lmp/demo.h"
 #include "lmp/footer.h"
+#include "lmp/record_reader.h"
 #include "report/footer_report.h"
 
 namespace {
@@ -32,37 +35,41 @@ std::string tics(int count, int size)
     return s;
 }
 
-// The boundaries of a demo whose records start after a header of
-// header_size bytes, each player's input step bytes long.
-tic_records records(int header_size, int step)
-{
-    return tic_records(header_size, step, step, 0);
-}
-
 struct search_result {
-    bool found;
+    bool found;  // an end marker with bytes after it
     std::int64_t end;
     footer_kind kind;
     std::int64_t size;
 };
 
-// Search the file's bytes the way the loader does: its tail alone.
+// The footer of a file the way the loader finds it: after the first end
+// marker where an input of step bytes starts (6: Heretic's).
 search_result search(const std::string& file, int header_size, int step)
 {
     const auto size = static_cast<std::int64_t>(file.size());
-    const std::int64_t from = footer_tail_offset(size, header_size);
-    const std::optional<footer_place> f =
-        find_footer(std::string_view(file).substr(static_cast<std::size_t>(from)), from, size, records(header_size, step));
-    if (!f)
-        return {false, -1, footer_kind::pwad, 0};
-    EXPECT_EQ(f->offset, f->end + 1);
-    EXPECT_EQ(f->offset + f->size, size);
-    return {true, f->end, f->kind, f->size};
+    const std::string header = file.substr(0, static_cast<std::size_t>(header_size));
+    const header_layout layout = recognise(header, step == 6 ? game::heretic : game::doom);
+    EXPECT_EQ(layout.input.bytes(), step);
+    const demo d = decode_header(header, layout);
+    const file_reader read = [&file](void* data, std::size_t count, std::int64_t offset) -> std::int64_t {
+        const std::size_t n = offset < static_cast<std::int64_t>(file.size())
+                                  ? std::min(count, file.size() - static_cast<std::size_t>(offset))
+                                  : 0;
+        std::memcpy(data, file.data() + offset, n);
+        return static_cast<std::int64_t>(n);
+    };
+    record_reader records(layout, d.present, header_size, size, read);
+    const records_end& e = records.skip_to_end();
+    if (!e.marker || e.marker_at + 1 >= size)
+        return {false, -1, footer_kind::unknown, 0};
+    const footer f = footer_after(file.substr(static_cast<std::size_t>(e.marker_at + 1)), size - e.marker_at - 1);
+    EXPECT_EQ(f.size, size - e.marker_at - 1);
+    return {true, e.marker_at, f.kind, f.size};
 }
 
 }  // namespace
 
-TEST(find_footer, finds_the_footers_engines_write)
+TEST(footer_after_marker, finds_the_footers_engines_write)
 {
     struct row {
         const char* what;
@@ -90,10 +97,13 @@ TEST(find_footer, finds_the_footers_engines_write)
         {"footer of 65,536 bytes", header13 + tics(2, 4) + marker + longest_text, 13, 4, 21, footer_kind::text},
         {"PWAD of 65,536 bytes", header13 + marker + pwad({{"CMDLINE", std::string(65536 - 28, 'x')}}), 13, 4, 13,
          footer_kind::pwad},
-        // Tic bytes of 128 at record starts before the demo's end.
-        {"128 in earlier records", header13 + "\x80\1\2\3" + tics(2, 4) + "\x80\x80\x80\x80" + marker + dsda_footer,
+        // Tic bytes of 128 where no input starts end nothing.
+        {"128 inside earlier records", header13 + "\1\x80\2\x80" + tics(2, 4) + std::string("\0\x80\x80\x80", 4) + marker + dsda_footer,
          13, 4, 13 + 16, footer_kind::pwad},
-        {"128 in earlier records, text", header13 + "\x80\1\2\3" + marker + woof_footer, 13, 4, 17, footer_kind::text},
+        // The tics end at the first end marker where an input starts: what
+        // follows it is the footer, of no known kind where it is none.
+        {"128 starting an earlier record", header13 + "\x80\1\2\3" + marker + woof_footer, 13, 4, 13,
+         footer_kind::unknown},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -105,9 +115,9 @@ TEST(find_footer, finds_the_footers_engines_write)
     }
 }
 
-// The smallest end marker that qualifies wins, even when the footer after
-// it holds another that would qualify too.
-TEST(find_footer, smallest_end_marker_wins)
+// The first end marker wins, even when the footer after it holds another
+// end marker and footer.
+TEST(footer_after_marker, smallest_end_marker_wins)
 {
     const std::string inner = "PWAD" + le32(1) + le32(12) + pwad_entry(0, 0, "X");  // 28 bytes
     const std::string outer = "PWAD" + le32(1) + le32(28) + "abc" + marker + inner;
@@ -117,12 +127,17 @@ TEST(find_footer, smallest_end_marker_wins)
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.end, 29);
     EXPECT_EQ(s.size, 44);
-    EXPECT_TRUE(search(header13 + tics(4, 4) + marker + "abc" + marker + inner, 13, 4).found);
+    // Before a footer of no known kind, the first still ends the tics.
+    const search_result unknown = search(header13 + tics(4, 4) + marker + "abc" + marker + inner, 13, 4);
+    ASSERT_TRUE(unknown.found);
+    EXPECT_EQ(unknown.end, 29);
+    EXPECT_EQ(unknown.kind, footer_kind::unknown);
+    EXPECT_EQ(unknown.size, 32);
 }
 
-// Files whose tail looks almost like a footer have none: they load as if
-// there were no footer at all.
-TEST(find_footer, near_misses_have_no_footer)
+// Bytes after the end marker that look almost like a footer are one of no
+// known kind; where no end marker starts an input, there is none at all.
+TEST(footer_after_marker, near_misses_have_no_footer)
 {
     struct row {
         const char* what;
@@ -168,30 +183,19 @@ TEST(find_footer, near_misses_have_no_footer)
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         const std::string file = header13 + r.before + marker + r.footer;
-        EXPECT_FALSE(search(file, 13, r.step).found);
+        const search_result found = search(file, 13, r.step);
+        EXPECT_TRUE(!found.found || found.kind == footer_kind::unknown);
     }
 }
 
-// The search reads only the bytes it is given, and stops at the header.
-TEST(find_footer, reads_only_the_tail_and_never_the_header)
+// An end marker far after the start, and a footer after it.
+TEST(footer_after_marker, is_found_after_many_records)
 {
-    // An end marker and a footer in the tail, far after the start.
-    const std::string file = header13 + tics(40000, 4) + marker + woof_footer;
-    const auto size = static_cast<std::int64_t>(file.size());
-    const std::int64_t from = footer_tail_offset(size, 13);
-    EXPECT_EQ(from, size - 65537);
-    const std::string tail = file.substr(static_cast<std::size_t>(from));
-    const std::optional<footer_place> f = find_footer(tail, from, size, records(13, 4));
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->end, 13 + 4 * 40000);
-
-    // A short file: the tail starts after the header.
-    EXPECT_EQ(footer_tail_offset(30, 13), 13);
-    EXPECT_EQ(footer_tail_offset(30, 7), 7);
-    // A footer given with a wrong place or a short tail is not searched.
-    EXPECT_FALSE(find_footer(tail.substr(1), from, size, records(13, 4)));
-    EXPECT_FALSE(find_footer(tail, from + 1, size, records(13, 4)));
-    EXPECT_FALSE(find_footer(tail, from, size, records(13, 0)));
+    const std::string file = header13 + tics(400000, 4) + marker + woof_footer;
+    const search_result s = search(file, 13, 4);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.end, 13 + 4 * 400000);
+    EXPECT_EQ(s.kind, footer_kind::text);
 }
 
 TEST(footer_report, shows_what_the_footer_names)

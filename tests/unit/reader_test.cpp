@@ -2,6 +2,7 @@
 // the walk stops (the first end marker where an input starts, a partial
 // last record, no marker at all), records of varying length with their
 // actions, and a made-up row of eight players read with no other code.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,55 @@ TEST(record_reader, stops_at_the_first_end_marker_where_an_input_starts)
     }
     EXPECT_EQ(n, count);
     expect_same_end(runs.end(), end);
+}
+
+// A large file is searched in parts side by side: the first marker of
+// all, the same as the walk record by record finds, in any part.
+TEST(record_reader, finds_the_first_marker_of_a_large_file_in_any_part)
+{
+    testlib::header13 h;
+    h.players = {1, 0, 1, 0};
+    const std::string header = testlib::bytes_of(h);
+    const int count = 6 << 20;  // 48 MiB of records
+    std::string records;
+    records.reserve(static_cast<std::size_t>(count) * 8 + 16);
+    for (int i = 0; i < count; i++)
+        records += std::string("\x11\x80\x80\x80\x22\x80\x80\x80", 8);
+    struct row {
+        const char* what;
+        std::vector<int> markers;  // the records whose Brown input starts with 128
+        std::string after;
+    };
+    const row rows[] = {
+        {"in the first part", {1000}, ""},
+        {"in the last part", {count - 3}, ""},
+        {"in the third part, then the second", {(5 << 20) / 2, (3 << 20) / 2 + 7, 5 << 20}, ""},
+        {"none, a partial record", {}, "\x33\x33"},
+        {"none, whole records", {}, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string file = header + records + r.after;
+        for (const int m : r.markers)
+            file[static_cast<std::size_t>(13 + 8 * m + 4)] = '\x80';
+        const demo d = demo_of(file, header.size(), game::doom);
+        record_reader searching(d, memory_reader(file));
+        const records_end& end = searching.skip_to_end();
+        record_reader walking(d, memory_reader(file));
+        while (walking.next_run() != nullptr) {
+        }
+        expect_same_end(end, walking.end());
+        EXPECT_EQ(end.marker, !r.markers.empty());
+        if (r.markers.empty()) {
+            EXPECT_EQ(end.records, count);
+            EXPECT_EQ(end.partial, r.after);
+        } else {
+            const int first = *std::min_element(r.markers.begin(), r.markers.end());
+            EXPECT_EQ(end.records, first);
+            EXPECT_EQ(end.marker_at, 13 + 8 * static_cast<std::int64_t>(first) + 4);
+            EXPECT_EQ(end.partial, "\x11\x80\x80\x80");
+        }
+    }
 }
 
 // After a DSDA extension each input has an action byte and the bytes it

@@ -1,0 +1,217 @@
+// End-to-end tests of the first end marker: the tics end at the first byte
+// 128 where an input starts (for records of varying length, where a record
+// starts), every byte after it is the footer, and bytes of no known kind
+// there are listed by their count alone, in text and in JSON, and kept by
+// every job after its own end marker.
+#include "harness.h"
+#include "lib/footer_bytes.h"
+#include "lib/json.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+const std::string marker = "\x80";
+const mtime in_time = kept_time({1234567890, 123456789});
+
+header13 two_players()
+{
+    header13 h;
+    h.players[1] = 1;
+    return h;
+}
+
+std::string report13(const std::string& play_mode, const std::string& active, const std::string& tics_line,
+                     const std::string& duration)
+{
+    return "LMP file      : in.lmp\n"
+           "LMP Version   : 1.9\n"
+           "Skill Level   : 3, Hurt me plenty\n"
+           "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+           "Map           : 1, Entryway / Hangar\n"
+           "Play Mode     : " + play_mode + "\n"
+           "-respawn      : No\n"
+           "-fast         : No\n"
+           "-nomonsters   : No\n"
+           "Recorded by   : Green\n"
+           "Active Player : " + active + "\n"
+           "Game Tics     : " + tics_line + "\n"
+           "Duration      : " + duration + "\n";
+}
+
+// A note a user appends, a PWAD footer with the note after it, and bytes
+// of no kind at all: none is a footer the program knows.
+const std::string note = "recorded on a Tuesday\n";
+const std::string pwad_and_note = testlib::dsda_footer + note;
+const std::string junk("\x80\x01\x80\x80\x00\xff", 6);
+// More than the largest footer the program reads into memory.
+const std::string long_junk = std::string(70000, '\x80') + "end";
+
+// Tics of two players whose tic 11 holds Green's input, then 128 as
+// Indigo's first byte.
+const std::string head2 = bytes_of(two_players());
+const std::string tics2 = tics(10, 8) + tics(1, 4, 5);
+
+class end_marker : public temp_dir_test {
+protected:
+    void put_in(const std::string& bytes) { put("in.lmp", bytes, in_time); }
+};
+
+}  // namespace
+
+// The listing counts the demo cut right after the first end marker, and
+// lists the bytes after it by their count where they are no known footer.
+TEST_F(end_marker, listing_counts_to_the_first_marker_and_counts_the_footer_of_no_known_kind)
+{
+    struct row {
+        const char* what;
+        std::string file;
+        std::string report;
+    };
+    const std::string ten = report13("Single", "Green", "10", "00:00:01");
+    const row rows[] = {
+        {"player 2's first byte", head2 + tics2 + marker + note,
+         report13("Cooperative", "Green, Indigo", "10.50 <- file missing 4 byte(s).", "00:00:01") +
+             "Footer        : 22 bytes\n"},
+        {"a PWAD footer with a note after it", demo(header13{}, 10) + pwad_and_note,
+         ten + "Footer        : " + std::to_string(pwad_and_note.size()) + " bytes\n"},
+        {"bytes of 128 after the marker", demo(header13{}, 10) + junk, ten + "Footer        : 6 bytes\n"},
+        {"a long footer", demo(header13{}, 10) + long_junk, ten + "Footer        : 70003 bytes\n"},
+        {"the marker as the last byte", demo(header13{}, 10), ten},
+        {"no marker where an input starts", bytes_of(header13{}) + tics(10, 4) + "\1\x80",
+         report13("Single", "Green", "10.25 <- file missing 3 byte(s).", "00:00:01")},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        put_in(r.file);
+        const run_result text = tavorin({"in.lmp"});
+        EXPECT_EQ(text.code, 0) << ran(text);
+        EXPECT_EQ(text.out, r.report);
+
+        // JSON: the same counts; a footer of no known kind names nothing.
+        const run_result json = tavorin({"--json", "in.lmp"});
+        ASSERT_EQ(json.code, 0) << ran(json);
+        const json_value o = parse_json(json.out);
+        const std::size_t at = r.report.find("Footer        : ");
+        if (at == std::string::npos) {
+            EXPECT_TRUE(o["footer"].is_null());
+            continue;
+        }
+        const json_value& f = o["footer"];
+        EXPECT_EQ(f["bytes"].text + " bytes\n", r.report.substr(at + 16));
+        for (const char* key : {"source_port", "command_line", "features", "iwad", "files"})
+            EXPECT_TRUE(f[key].is_null()) << key;
+    }
+    put_in(head2 + tics2 + marker + note);
+    const json_value o = parse_json(tavorin({"--json", "in.lmp"}).out);
+    EXPECT_EQ(o["tics"].text, "10.50");
+    EXPECT_EQ(o["missing"].text, "4");
+}
+
+// Every job works on the demo up to its first end marker and writes the
+// bytes after it unchanged after its own end marker.
+TEST_F(end_marker, every_job_keeps_the_footer_of_no_known_kind)
+{
+    const std::string head = bytes_of(header13{});
+    const std::string t = tics(100, 4);
+    const std::string head7 = bytes_of(header7{});
+    const std::string new_head("\x6d\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
+    auto line = [](const std::string& texts, const std::string& dots) {
+        return progress("in.lmp", "out.lmp", texts) + dots;
+    };
+    struct row {
+        const char* what;
+        std::string in;
+        std::vector<std::string> args;
+        std::string line;
+        std::string out;
+    };
+    std::vector<row> rows;
+    for (const std::string& f : {pwad_and_note, junk, long_junk}) {
+        const std::string in = head + t + marker + f;
+        rows.push_back({"-cut 10 20", in, {"-cut", "10", "20"}, line("00:00:01 to 00:00:01", cut_done),
+                        head + t.substr(0, 36) + t.substr(80) + marker + f});
+        rows.push_back({"-chop 30", in, {"-chop", "30"}, line("00:00:02 to 00:00:03", done),
+                        head + t.substr(0, 280) + marker + f});
+        rows.push_back({"-wait 35", in, {"-wait", "35"}, line("adding 00:00:01", done),
+                        head + t + zeros(140) + marker + f});
+        rows.push_back({"-convert", head7 + t + marker + f, {"-convert"}, converting("in.lmp", "out.lmp", 9) + convert_done,
+                        new_head + t + marker + f});
+    }
+    // The tic that the marker cuts short is completed first.
+    const std::string in2 = head2 + tics2 + marker + note;
+    rows.push_back({"-wait 1, marker as player 2's first byte", in2, {"-wait", "1"}, line("adding 00:00:01", done),
+                    head2 + tics2 + zeros(4) + marker + note});
+    rows.push_back({"-wait 3, marker as player 2's first byte", in2, {"-wait", "3"}, line("adding 00:00:01", done),
+                    head2 + tics2 + zeros(4 + 16) + marker + note});
+    rows.push_back({"-chop 0.5, marker as player 2's first byte", in2, {"-chop", "0.5"},
+                    line("00:00:01 to 00:00:01", done), head2 + tics2.substr(0, 80) + marker + note});
+    rows.push_back({"-cut 1 10, marker as player 2's first byte", in2, {"-cut", "1", "10"},
+                    line("00:00:01 to 00:00:01", cut_done), head2 + tics2.substr(80) + marker + note});
+
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.what) + ", footer of " + std::to_string(r.in.size()) + " bytes in all");
+        put_in(r.in);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"in.lmp", "out.lmp"});
+        const run_result res = tavorin(args);
+        EXPECT_EQ(res.code, 0) << ran(res);
+        EXPECT_EQ(res.out, r.line);
+        EXPECT_EQ(res.err, "");
+        expect_file("out.lmp", r.out, in_time);
+        expect_file("in.lmp", r.in, in_time);
+        std::remove(path("out.lmp").c_str());
+    }
+}
+
+// After a DSDA extension the records end at the record the stored offset
+// names; whatever follows the marker there is the footer, kept by the jobs.
+TEST_F(end_marker, dsda_jobs_keep_the_footer_of_no_known_kind)
+{
+    header_boom h = mbf21_header();
+    h.players = {1, 1, 0, 0};
+    const std::string inner = bytes_of(h);
+    const std::vector<int> actions = {0, 0x02, 0x04, 0x20, 0x26, 0x01};
+    std::vector<std::string> records;
+    for (int r = 0; r < 30; r++)
+        records.push_back(dsda_records(1, 2, 5, actions, r + 1));
+    auto joined = [&records](int from, int to) {
+        std::string s;
+        for (int r = from; r < to; r++)
+            s += records[static_cast<std::size_t>(r)];
+        return s;
+    };
+    for (const std::string& f : {note, junk, long_junk}) {
+        SCOPED_TRACE(f.size());
+        const std::string in = dsda_demo(2, inner, joined(0, 30), 30, f);
+        put_in(in);
+        const run_result list = tavorin({"in.lmp"});
+        EXPECT_EQ(list.code, 0) << ran(list);
+        EXPECT_NE(list.out.find("Game Tics     : 30\n"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("Footer        : " + std::to_string(f.size()) + " bytes\n"), std::string::npos);
+
+        struct row {
+            std::vector<std::string> args;
+            std::string out;
+        };
+        const row rows[] = {
+            {{"-cut", "10", "20"}, dsda_demo(2, inner, joined(0, 9) + joined(20, 30), 19, f)},
+            {{"-chop", "5"}, dsda_demo(2, inner, joined(0, 25), 25, f)},
+            {{"-wait", "2"}, dsda_demo(2, inner, joined(0, 30) + dsda_idle(2, 5) + dsda_idle(2, 5), 32, f)},
+        };
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.args[0]);
+            std::vector<std::string> args = r.args;
+            args.insert(args.end(), {"in.lmp", "out.lmp"});
+            const run_result res = tavorin(args);
+            EXPECT_EQ(res.code, 0) << ran(res);
+            expect_file("out.lmp", r.out, in_time);
+            expect_file("in.lmp", in, in_time);
+            std::remove(path("out.lmp").c_str());
+        }
+    }
+}
