@@ -10,7 +10,7 @@ namespace {
 
 // The keys of the named fields, in field order.
 constexpr const char* field_keys[field_count] = {"version", "skill", "episode", "map", "mode",
-                                                 "respawn", "fast", "nomonsters", "viewer", "players"};
+                                                 "respawn", "fast", "nomonsters", "recording player", "players"};
 
 constexpr const char* what_text = "# A demo as text: tavorin -fromtext builds it back (man tavorin, DEMO TEXT).\n";
 
@@ -797,7 +797,12 @@ std::optional<std::string> demo_text_reader::header_line(std::string_view key, s
     }
     for (std::size_t f = 0; f + 1 < field_count; f++) {
         if (key == field_keys[f]) {
-            const std::int64_t v = decimal(value, 255);
+            std::int64_t v = decimal(value, 255);
+            // The recording player by number, or by name.
+            for (int p = 0; p < max_players && static_cast<field>(f) == field::viewer; p++) {
+                if (value == player_name(p))
+                    v = p;
+            }
             if (v < 0)
                 return fail(std::string(field_keys[f]) + " must be a number 0 to 255");
             values_[f] = static_cast<int>(v);

@@ -206,7 +206,7 @@ TEST_F(text_test, the_text_says_what_it_holds)
         "respawn: 0\n"
         "fast: 0\n"
         "nomonsters: 0\n"
-        "viewer: 0  # Green\n"
+        "recording player: 0  # Green\n"
         "players: Green Brown\n"
         "# tic Green Brown\n"
         "1 mf25 tl3 a | -\n"
@@ -328,7 +328,7 @@ TEST_F(text_test, hand_edits_build_the_demo_they_say)
     for (std::string& line : l) {
         for (const auto& kv : std::vector<std::pair<std::string, std::string>>{
                  {"skill:", "skill: 0"}, {"episode:", "episode: 4"}, {"map:", "map: 9"}, {"mode:", "mode: 2"},
-                 {"respawn:", "respawn: 200  # any value"}, {"viewer:", "viewer: 1"}, {"version:", "version: 104"}}) {
+                 {"respawn:", "respawn: 200  # any value"}, {"recording player:", "recording player: Indigo"}, {"version:", "version: 104"}}) {
             if (line.compare(0, kv.first.size(), kv.first) == 0)
                 line = kv.second;
         }
