@@ -9,7 +9,8 @@
 # environment: RUNS (timed pairs per job, default 15),
 #              TMPDIR (where the test data goes, about 6 GiB, and 12 GiB for
 #              the texts of the memory figures, default /tmp),
-#              ONLY=copies (only the four copies of the 256 MiB demo against cp)
+#              ONLY=copies (only the four copies of the 256 MiB demo against cp),
+#              ONLY=edit (only -ver and -viewer of the 10,000 demos against touch)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
 
@@ -31,7 +32,7 @@ dd if=/dev/zero of=/dev/null bs=64K count=1 iflag=count_bytes status=none 2>/dev
 	die "needs GNU dd (iflag=count_bytes)"
 [ -x "$prog" ] && [ -f "$prog" ] || die "no program at $prog: build it, or give its path"
 case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1" ;; esac
-case ${ONLY-} in '' | copies) ;; *) die "ONLY may be copies or empty" ;; esac
+case ${ONLY-} in '' | copies | edit) ;; *) die "ONLY may be copies, edit or empty" ;; esac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
@@ -50,13 +51,15 @@ big_size=$((13 + big_tics * 16 + 1))
 small_size=$((13 + small_tics * 16 + 1))
 
 echo "making test data in $tmp ..."
-make_demo big.lmp "$new_header" $big_tics &&
-	make_demo old_big.lmp "$old_header" $big_tics &&
-	make_demo small.lmp "$new_header" $small_tics &&
-	make_demo old_small.lmp "$old_header" $small_tics &&
-	make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
-	make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
-[ -n "${ONLY-}" ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
+if [ "${ONLY-}" != edit ]; then
+	make_demo big.lmp "$new_header" $big_tics &&
+		make_demo old_big.lmp "$old_header" $big_tics &&
+		make_demo small.lmp "$new_header" $small_tics &&
+		make_demo old_small.lmp "$old_header" $small_tics &&
+		make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
+		make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
+fi
+[ "${ONLY-}" = copies ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
 	die "cannot make the test data in $tmp"
 sync
 
@@ -150,7 +153,7 @@ echo
 printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
 # the in-place edit and the listing, in the folder of 10,000 demos (not with ONLY=copies)
-if [ -z "${ONLY-}" ]; then
+if [ "${ONLY-}" != copies ]; then
 	cd many || die "cannot enter the folder of small demos"
 	files=(*.lmp)
 	# each edit flips the version between 1.6 and 1.9, so that every run writes
@@ -173,8 +176,8 @@ if [ -z "${ONLY-}" ]; then
 		footers=$(grep -c '^Footer        : ' "$tmp/list.txt")
 		return 0
 	}
-	compare "-ver of 10,000 demos vs touch" 1.5 edit_job touch_files edit_ok
-	compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
+	compare "-ver of 10,000 demos vs touch" 1.0 edit_job touch_files edit_ok
+	[ -n "${ONLY-}" ] || compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
 	cd "$tmp" || die "cannot enter $tmp"
 
 	# the same over demos of today's formats: -viewer, which every one of
@@ -184,10 +187,11 @@ if [ -z "${ONLY-}" ]; then
 	viewer_job() { "$prog" -viewer '*.lmp' >"$tmp/edit.txt"; }
 	viewer_ok() { grep -qx " *${#files[@]} file(s) processed, 0 file(s) skipped\." "$tmp/edit.txt"; }
 	mixed_ok() { [ "$(grep -c '^LMP file      : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
-	compare "-viewer of 10,000 mixed demos vs touch" 1.5 viewer_job touch_files viewer_ok
-	compare "listing 10,000 mixed demos vs wc -c" 1.2 list_job wc_files mixed_ok
+	compare "-viewer of 10,000 mixed demos vs touch" 1.0 viewer_job touch_files viewer_ok
+	[ -n "${ONLY-}" ] || compare "listing 10,000 mixed demos vs wc -c" 1.2 list_job wc_files mixed_ok
 	cd "$tmp" || die "cannot enter $tmp"
 fi
+[ "${ONLY-}" = edit ] && finish
 
 # the file-to-file jobs
 wait_size=$((small_size + idle_tics * 16))

@@ -24,12 +24,23 @@
 constexpr std::size_t batch_threshold = 32;
 // The most threads that help; more only wait on each other in the kernel.
 constexpr unsigned batch_helpers = 3;
-// The items a thread claims at a time, and how far the threads may run
-// ahead of the results handed on: items made but not yet taken are always
-// fewer than two windows. That bounds the memory kept, and the work done
-// but not yet shown when the run is cut short.
+// The items a thread claims at a time, at most, and the most results
+// alive at once: made or being made, taken or waiting to be, and not yet
+// dropped. That bounds the memory kept, the files held open, and the work
+// done but not yet shown when the run is cut short.
 constexpr std::size_t batch_run = 16;
 constexpr std::size_t batch_window = 16 * batch_run;
+
+// The results alive at once here: a result may hold a file open, so they
+// stay well under the files this process may have open (half of what is
+// left after a few for the program itself), and at most batch_window.
+inline std::size_t batch_window_here()
+{
+    constexpr std::size_t kept_back = 16;
+    const std::size_t limit = host_open_file_limit();
+    const std::size_t room = limit > kept_back ? (limit - kept_back) / 2 : 0;
+    return std::max<std::size_t>(2, std::min(batch_window, room));
+}
 
 // Hand a result to take; false when take says to stop. A take that
 // returns nothing never stops.
@@ -45,11 +56,20 @@ bool hand_on(Take& take, Result&& result)
 }
 
 // The run of in_order over many items: the ring of results, the lock
-// that guards it, and the helper threads.
+// that guards it, and the helper threads. The helpers make the items and
+// also drop the results taken (closing what they hold), so the thread
+// that takes them does little else while there is work ahead. Threads
+// are woken only when one waits, and helpers only for a run's worth of
+// work: a wake-up costs more than the work of several items.
 template <class Result, class Make>
 class ordered_run {
 public:
-    ordered_run(std::size_t count, Make& make) : count_(count), make_(make), ring_(batch_window) {}
+    ordered_run(std::size_t count, Make& make, std::size_t window)
+        : count_(count), make_(make), window_(window), run_(std::max<std::size_t>(1, std::min(batch_run, window / 8))),
+          ring_(window)
+    {
+        spent_.reserve(window);
+    }
     ordered_run(const ordered_run&) = delete;
     ordered_run& operator=(const ordered_run&) = delete;
 
@@ -81,9 +101,9 @@ private:
     span claim()
     {
         const std::size_t first = claimed_;
-        if (stopping_ || first == count_ || first + batch_run > handed_ + batch_window)
+        if (stopping_ || first == count_ || first + run_ > dropped_ + window_)
             return {first, first};
-        claimed_ = std::min(count_, first + batch_run);
+        claimed_ = std::min(count_, first + run_);
         return {first, claimed_};
     }
 
@@ -103,31 +123,69 @@ private:
         }
         locked.lock();
         for (std::size_t i = items.first; i < items.second; i++)
-            ring_[i % batch_window] = std::move(made[i - items.first]);
-        changed_.notify_all();
+            ring_[i % window_] = std::move(made[i - items.first]);
+        if (taker_waits_)
+            taker_.notify_one();
     }
 
-    // Make a run, or wait for room to claim one.
-    void make_or_wait(std::unique_lock<std::mutex>& locked)
+    // A waiting helper is woken for this much room or more in the window.
+    std::size_t wake_at() const { return std::max(run_, window_ / 2); }
+
+    // Drop the results taken, without the lock.
+    void drop_spent(std::unique_lock<std::mutex>& locked)
     {
+        std::vector<Result> spent;
+        spent.swap(spent_);
+        spent_.reserve(window_);
+        locked.unlock();
+        const std::size_t n = spent.size();
+        spent.clear();
+        locked.lock();
+        dropped_ += n;
+        if (taker_waits_)
+            taker_.notify_one();
+        if (helpers_waiting_ > 0 && claimed_ < count_ && claimed_ + wake_at() <= dropped_ + window_)
+            helpers_cv_.notify_one();
+    }
+
+    // Drop what was taken, or make a run; false when there is neither.
+    bool work(std::unique_lock<std::mutex>& locked)
+    {
+        if (!spent_.empty() && (spent_.size() >= run_ || claimed_ == count_ || claimed_ + run_ > dropped_ + window_)) {
+            drop_spent(locked);
+            return true;
+        }
         const span items = claim();
         if (items.first == items.second)
-            changed_.wait(locked);
-        else
-            make_run(locked, items);
+            return false;
+        make_run(locked, items);
+        return true;
     }
 
     void help()
     {
         std::unique_lock<std::mutex> locked(lock_);
-        while (!stopping_ && claimed_ < count_)
-            make_or_wait(locked);
+        while (!stopping_) {
+            if (!work(locked)) {
+                helpers_waiting_++;
+                helpers_cv_.wait(locked);
+                helpers_waiting_--;
+            }
+        }
     }
 
     void start_helpers()
     {
         const unsigned wanted = std::min(batch_helpers, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        if (wanted == 0)
+            return;
         helpers_.reserve(wanted);
+        // Room for every file the results may hold, made while this is the
+        // only thread, which costs least.
+        host_make_room_for_files(window_ + 2 * batch_helpers + 8);
+        // The helpers never take the signals that end the program: those
+        // come to the thread that started it, which may hold them off.
+        const host_thread_start quiet;
         for (unsigned k = 0; k < wanted; k++) {
             try {
                 helpers_.emplace_back([this] { help(); });
@@ -142,50 +200,73 @@ private:
         {
             std::lock_guard<std::mutex> locked(lock_);
             stopping_ = true;
-            changed_.notify_all();
+            helpers_cv_.notify_all();
         }
         for (std::thread& t : helpers_)
             t.join();
     }
 
-    // Take the results in turn, and make items here while the next result
-    // is not ready.
+    // Take the results in turn, a run of them at a time, and hand back
+    // each run taken to be dropped. While the next is not ready, this
+    // thread waits for the helpers, or works when none has claimed it.
     template <class Take>
     void take_all(Take& take)
     {
         std::vector<slot> ready;
-        ready.reserve(batch_window);
+        ready.reserve(run_);
+        std::vector<Result> spent;
+        spent.reserve(run_);
         std::unique_lock<std::mutex> locked(lock_);
         while (handed_ < count_) {
-            for (std::size_t i = handed_; i < claimed_ && ring_[i % batch_window].ready; i++)
-                ready.push_back(std::move(ring_[i % batch_window]));
+            for (std::size_t i = handed_; i < claimed_ && ready.size() < run_ && ring_[i % window_].ready; i++)
+                ready.push_back(std::move(ring_[i % window_]));
             if (ready.empty()) {
-                make_or_wait(locked);
+                if (helpers_waiting_ > 0)
+                    helpers_cv_.notify_all();
+                if ((claimed_ > handed_ && !helpers_.empty()) || !work(locked)) {
+                    taker_waits_ = true;
+                    taker_.wait(locked);
+                    taker_waits_ = false;
+                }
                 continue;
             }
             for (std::size_t i = handed_; i < handed_ + ready.size(); i++)
-                ring_[i % batch_window] = slot();
+                ring_[i % window_] = slot();
             handed_ += ready.size();
-            changed_.notify_all();
             locked.unlock();
             for (slot& done : ready) {
                 if (done.failure)
                     std::rethrow_exception(done.failure);
-                if (!hand_on(take, std::move(*done.result)))
+                const bool go_on = hand_on(take, std::move(*done.result));
+                spent.push_back(std::move(*done.result));
+                done.result.reset();
+                if (!go_on)
                     return;
             }
             ready.clear();
             locked.lock();
+            for (Result& r : spent)
+                spent_.push_back(std::move(r));
+            spent.clear();
+            if (helpers_waiting_ > 0 && spent_.size() >= wake_at())
+                helpers_cv_.notify_one();
         }
     }
 
     const std::size_t count_;
     Make& make_;
+    const std::size_t window_;
+    const std::size_t run_;
     std::vector<slot> ring_;
+    std::vector<Result> spent_;  // taken, for a helper to drop
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable helpers_cv_;  // a helper waits for work
+    std::condition_variable taker_;       // the taking thread waits for a result
+    std::size_t helpers_waiting_ = 0;
+    bool taker_waits_ = false;
     std::size_t claimed_ = 0;  // the items below are being made or made
     std::size_t handed_ = 0;   // the items below are out of the ring: taken, or about to be
+    std::size_t dropped_ = 0;  // the results of this many items are gone
     bool stopping_ = false;
     std::vector<std::thread> helpers_;
 };
@@ -193,9 +274,10 @@ private:
 // Call make(i) for every i below count and take(result of i) in order of i,
 // take always on the calling thread, until take returns false, if it returns
 // anything. make runs on the calling thread and on up to batch_helpers
-// threads, so it must touch only what item i owns; after a stop, items
-// already made are dropped. Something thrown by make is thrown here, in
-// its place in the order.
+// threads, so it must touch only what item i owns; a result is dropped after
+// take on any of them. After a stop, items already made are dropped.
+// Something thrown by make is thrown here, in its place in the order. No
+// more than batch_window_here() results are alive at once.
 template <class Result, class Make, class Take>
 void in_order(std::size_t count, Make make, Take take)
 {
@@ -206,7 +288,7 @@ void in_order(std::size_t count, Make make, Take take)
         }
         return;
     }
-    ordered_run<Result, Make> items(count, make);
+    ordered_run<Result, Make> items(count, make, batch_window_here());
     items.run(take);
 }
 

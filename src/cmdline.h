@@ -1,8 +1,11 @@
-// The command line: the walk over the arguments, parsed into what to do.
+// The command line: every argument parsed into one value, what to do and
+// on which files, before anything is opened.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "console.h"
 #include "failure.h"
 #include "lmp/layout.h"
 
@@ -13,9 +16,18 @@ enum class job { usage, help, version, listing, edit, cut, chop, wait, convert, 
 // -viewer: none, the next present player, or a player chosen by number.
 enum class viewer_request { none, cycle, player };
 
+// A word of the listing or the edit: a file, a pattern or a folder, as
+// typed and with its default extension.
+struct file_word {
+    std::string typed;
+    std::string name;
+};
+
 struct options {
     job what = job::usage;
-    std::string file;         // the demo or pattern; In for a file-to-file job
+    std::vector<file_word> words;  // the listing's and the edit's, in the order given
+    bool recursive = false;   // a folder's sub-folders too
+    std::string file;         // In of a file-to-file job
     std::string out;          // Out of a file-to-file job
     double start = 0;         // -cut's first tic
     double tics = 0;          // -cut's last tic, -chop's and -wait's count
@@ -24,12 +36,18 @@ struct options {
     int viewer_player = 0;    // 0 to 3, for viewer_request::player
     enum game game = game::doom;  // whose demos these are
     bool json = false;        // the listing as JSON Lines
+    const line_marks* marks = &cp437_marks;  // of the job and edit lines
 };
 
-// Walk the arguments from left to right. The walk stops at a help option,
-// at a file-to-file option once it has taken its own arguments, and at the
-// first error, which it fails with.
-outcome<options> parse_command_line(int argc, const char* const* argv);
+// What the program takes from its surroundings at start-up, once.
+struct start_up {
+    bool utf8_console = false;  // the job and edit lines' marks in UTF-8
+};
+
+// Parse the whole command line. A help option ends it at once; every
+// error of the command line fails it, with exit code 1, before any file
+// is opened.
+outcome<options> parse_command_line(int argc, const char* const* argv, const start_up& s = start_up());
 
 // The classic usage text, and the whole help.
 void display_help();

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host.h"
+#include "names.h"
+
 void report_error(const char* text, int error)
 {
     std::fflush(stdout);
@@ -20,6 +23,27 @@ void report_text(const char* text, const char* why)
     std::fprintf(stderr, "%s: %s\n", text, why);
     std::fflush(stderr);
 }
+
+void report_lines(const std::string& lines)
+{
+    std::fflush(stdout);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string reason_line(const std::string& path, int error)
+{
+    file_status status;
+    const int saved = error;
+    if (host_status(path, status) && !status.regular)
+        return printable(path) + ": Not a regular file\n";
+    if (saved == 0)
+        return std::string();
+    return printable(path) + ": " + std::strerror(saved) + "\n";
+}
+
+const line_marks cp437_marks = {"\xFE", "\xAF", "\xB3"};
+const line_marks utf8_marks = {"\xE2\x96\xA0", "\xC2\xBB", "\xE2\x94\x82"};
 
 const char* const stdout_failed = "Unable to write standard output";
 

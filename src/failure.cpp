@@ -7,6 +7,8 @@
 exit_code print_failure(const failure& f)
 {
     std::fwrite(f.message.data(), 1, f.message.size(), stdout);
+    if (!f.note.empty())
+        report_lines(f.note);
     if (f.report != nullptr && f.why != nullptr)
         report_text(f.report, f.why);
     else if (f.report != nullptr)

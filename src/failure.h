@@ -20,6 +20,7 @@ struct failure {
     const char* report = nullptr;   // an error report for standard error: "report: <error>"
     int error = 0;                  // the system error of the report; 0: the report alone
     const char* why = nullptr;      // what the report says in place of a system error
+    std::string note;               // whole lines for standard error after the message: a hint, a reason
 };
 
 // The reports of the file services that fail a job.
@@ -30,13 +31,19 @@ constexpr const char* time_failed = "Unable to set time of destination file";
 // A message on standard output, then the exit code.
 inline failure refusal(exit_code code, std::string message)
 {
-    return failure{code, std::move(message), nullptr, 0};
+    failure f;
+    f.code = code;
+    f.message = std::move(message);
+    return f;
 }
 
 // An error report on standard error for a system error.
 inline failure system_failure(const char* report, int error)
 {
-    return failure{exit_code::failed, std::string(), report, error};
+    failure f;
+    f.report = report;
+    f.error = error;
+    return f;
 }
 
 // Print the failure: its message on standard output, then its report on

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
+#include <utility>
 
-#include "batch.h"
 #include "console.h"
 #include "host/host.h"
+#include "matches.h"
 #include "names.h"
 #include "report/json.h"
 #include "report/report.h"
@@ -16,6 +18,9 @@ namespace {
 struct listed {
     bool opened = false;  // a report, or the loader's rejection
     std::string text;
+    std::string reason;   // why it could not be opened, for standard error
+    std::string path;
+    file_id id;           // the file opened, to list each file once
 };
 
 // A message without its line end.
@@ -31,19 +36,23 @@ std::string_view one_line(const std::string& message)
 // others, so it only puts its text together; the caller prints it.
 listed list_one(const std::string& path, const std::string& name, const options& o)
 {
-    const std::string shown = o.json ? std::string() : all_lower(name);
+    const std::string shown = o.json ? std::string() : printable(all_lower(name));
     file_status status;
+    errno = 0;
     const host_file file = open_demo(path, open_mode::read, status);
     listed out;
-    const auto cannot_open = [&] {
+    out.path = path;
+    const auto cannot_open = [&](int error) {
         out.text = o.json ? json_invalid(path, "Cannot open LMP file") : cannot_open_line(shown);
+        out.reason = reason_line(path, error);
         return out;
     };
     if (!file.is_open())
-        return cannot_open();
-    const outcome<demo> loaded = load_demo(file, status, name, o.game);
+        return cannot_open(errno);
+    out.id = status.id;
+    const outcome<demo> loaded = load_demo(file, status, printable(name), o.game);
     if (!loaded && loaded.error().code != exit_code::rejected)
-        return cannot_open();
+        return cannot_open(loaded.error().error);
     out.opened = true;
     if (o.json)
         out.text = loaded ? json_demo(path, *loaded) : json_invalid(path, one_line(loaded.error().message));
@@ -54,6 +63,22 @@ listed list_one(const std::string& path, const std::string& name, const options&
     return out;
 }
 
+// The files listed so far: by identity, and by path where the system
+// gave none. A file that two words or links lead to is listed once.
+class listed_files {
+public:
+    bool first_time(const listed& l)
+    {
+        if (l.id.known())
+            return ids_.emplace(l.id.device, l.id.number).second;
+        return paths_.insert(l.path).second;
+    }
+
+private:
+    std::set<std::pair<std::uint64_t, std::uint64_t>> ids_;
+    std::set<std::string> paths_;
+};
+
 }  // namespace
 
 job_result listing(const options& o)
@@ -61,26 +86,35 @@ job_result listing(const options& o)
     // A blank line between the reports; none before the first, and none
     // between JSON objects. The listing stops at the first write to
     // standard output that fails.
-    const outcome<found_files> found = find_matches(o.file, exit_code::usage);
-    if (!found) {
-        // Nothing matched: in JSON, an object says so.
-        failure none = found.error();
-        if (o.json)
-            none.message = json_invalid(o.file, "File not found");
-        return none;
-    }
+    const word_matches found = find_matches(o);
     bool first = true;
     int console_error = 0;
+    listed_files seen;
+    const auto written = [&](bool ok) {
+        if (!ok)
+            console_error = errno;
+        return ok;
+    };
     for_each_match<listed>(
-        *found, [&](const match& m) { return list_one(m.path, m.name, o); },
+        found, [&](const match& m) { return list_one(m.path, m.name, o); },
         [&](listed&& l) {
-            const bool written = (!l.opened || first || o.json || put("\n")) && put(l.text);
+            if (!seen.first_time(l))
+                return true;
+            const bool ok = written((!l.opened || first || o.json || put("\n")) && put(l.text));
             first = first && !l.opened;
-            if (!written)
-                console_error = errno;
-            return written;
+            if (ok && !l.reason.empty())
+                report_lines(l.reason);
+            return ok;
+        },
+        [&](const std::string& name) {
+            // In JSON, an object says so.
+            return written(put(o.json ? json_invalid(name, "File not found") : not_found_line(name)));
         });
     if (console_error != 0)
         return system_failure(stdout_failed, console_error);
+    // Like ls: whatever was found is listed, and a word that matched
+    // nothing still fails the run.
+    if (found.missing > 0)
+        return refusal(exit_code::usage, std::string());
     return std::nullopt;
 }

@@ -5,5 +5,7 @@
 int main(int argc, char** argv)
 {
     host_start();
-    return tavorin_main(argc, argv);
+    start_up s;
+    s.utf8_console = host_console_utf8();
+    return tavorin_main(argc, argv, s);
 }

@@ -2,14 +2,33 @@
 
 #include <algorithm>
 
-std::optional<std::string> process_ext(std::string_view name, std::size_t max_length)
+bool needs_ext(std::string_view name, std::size_t last_at)
+{
+    return name.find('.', std::min(last_at, name.size())) == std::string_view::npos;
+}
+
+std::optional<std::string> process_ext(std::string_view name, std::size_t last_at, typed_name as_typed,
+                                       std::size_t max_length)
 {
     std::string result(name);
-    if (name.find('.') == std::string_view::npos)
+    const bool dotted_folder = name.find('.') != std::string_view::npos;
+    const bool keep = as_typed == typed_name::other_file || (dotted_folder && as_typed == typed_name::regular_file);
+    if (needs_ext(name, last_at) && !keep)
         result += ".lmp";
     if (result.size() > max_length)
         return std::nullopt;
     return result;
+}
+
+std::string printable(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127)
+            c = '?';
+    }
+    return shown;
 }
 
 static char lower(char c)
@@ -22,6 +41,11 @@ std::string all_lower(std::string_view name)
     std::string shown(name);
     std::transform(shown.begin(), shown.end(), shown.begin(), lower);
     return shown;
+}
+
+bool has_lmp_ending(std::string_view name)
+{
+    return name.size() >= 4 && all_lower(name.substr(name.size() - 4)) == ".lmp";
 }
 
 bool has_wildcards(std::string_view pattern)

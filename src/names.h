@@ -7,9 +7,30 @@
 #include <string_view>
 #include <vector>
 
-// The name argument with ".lmp" added when it holds no '.'; nothing when
-// the result is longer than max_length bytes.
-std::optional<std::string> process_ext(std::string_view name, std::size_t max_length);
+// What a name as typed already names, where that decides its extension.
+enum class typed_name {
+    nothing,       // no file (a folder counts as none)
+    regular_file,  // a file on disk, or a link to one
+    other_file,    // a device or a FIFO
+};
+
+// The name with ".lmp" added when its last component (from last_at on)
+// holds no '.'. Where only a folder part holds one, a regular file of
+// exactly that name keeps it as typed; a device or FIFO always does.
+// Nothing when the result is longer than max_length bytes.
+std::optional<std::string> process_ext(std::string_view name, std::size_t last_at, typed_name as_typed,
+                                       std::size_t max_length);
+
+// True when the name's last component (from last_at on) holds no '.', so
+// that what the name already names decides its extension.
+bool needs_ext(std::string_view name, std::size_t last_at);
+
+// A name as text output shows it: every control byte (0 to 31, 127) a
+// '?', so that no name can send a terminal its escapes.
+std::string printable(std::string_view name);
+
+// True when the name ends in ".lmp", in any letter case.
+bool has_lmp_ending(std::string_view name);
 
 // The name shown for a found file: letters A to Z lowered, every other
 // byte kept.

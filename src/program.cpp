@@ -41,11 +41,11 @@ static job_result run(const options& o)
     return std::nullopt;
 }
 
-int tavorin_main(int argc, const char* const* argv)
+int tavorin_main(int argc, const char* const* argv, const start_up& s)
 {
     job_result failed;
     try {
-        outcome<options> parsed = parse_command_line(argc, argv);
+        outcome<options> parsed = parse_command_line(argc, argv, s);
         failed = parsed ? run(*parsed) : parsed.error();
     } catch (const std::bad_alloc&) {
         failed = system_failure("Out of memory", 0);

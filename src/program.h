@@ -2,4 +2,6 @@
 // job it names, return the exit code.
 #pragma once
 
-int tavorin_main(int argc, const char* const* argv);
+#include "cmdline.h"
+
+int tavorin_main(int argc, const char* const* argv, const start_up& s = start_up());

@@ -5,6 +5,7 @@
 #include "edit/jobs.h"
 #include "edit/tics.h"
 #include "lmp/check.h"
+#include "names.h"
 #include "numbers.h"
 
 namespace {
@@ -33,21 +34,23 @@ job_result convert(const options& o)
 {
     const int digit = version_digit(o.version != 0 ? o.version : 9);
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
     if (!d.layout.version.converts || d.layout.extension != 0)
-        return refuse("LMP is already the newer format - \"" + o.file + "\"\n");
+        return refuse("LMP is already the newer format - \"" + printable(o.file) + "\"\n");
     // Heretic's long tics and its episode 5: the new layout holds neither.
     const header_layout to = converted_layout(d.layout);
     const std::string header = new_header(d, to, digit);
     if (!(to.input == d.layout.input) || check_header(header, to))
-        return refuse("LMP cannot be converted to the newer format - \"" + o.file + "\"\n");
+        return refuse("LMP cannot be converted to the newer format - \"" + printable(o.file) + "\"\n");
 
     if (job_result failed = create_out(job, o.out))
         return failed;
     job.progress = true;
-    if (!say(job, "Converting \"" + o.file + "\" \xAF \"" + o.out + "\" v1." + std::to_string(digit) + " ") ||
+    if (!say(job, "Converting \"" + printable(o.file) + "\" " + job.marks->guillemet + " \"" + printable(o.out) +
+                      "\" v1." + std::to_string(digit) + " ") ||
         !job.out.write(header.data(), header.size()) || !dot(job) || !copy_tics(d.tics.count(), job.in, job.out) ||
         !dot(job))
         return job_failed(job);

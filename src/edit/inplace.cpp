@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "batch.h"
 #include "console.h"
+#include "matches.h"
 #include "names.h"
 #include "numbers.h"
 
 namespace {
-
-// The code page 437 bytes of the edit line.
-const char guillemet[] = " \xAF ";   // between an old and a new value
-const char bar[] = " \xB3 ";         // between the version part and the viewpoint part
 
 void set(edit_plan& plan, const header_layout& layout, field f, int value)
 {
@@ -31,35 +29,91 @@ void set(edit_plan& plan, const header_layout& layout, field f, int value)
 struct edit_outcome {
     std::string line;
     bool processed = false;
+    bool out_of_files = false;  // not opened for want of a descriptor: to try again
+    std::string path;           // by this path
     const char* error_text = nullptr;
     int error = 0;
+    std::string reason;  // why the file could not be opened, for standard error
 
     host_file file;
+    const std::string* found = nullptr;  // the name it was found by
+    std::size_t index = 0;               // and its place among the matches
     std::string shown;
     edit_plan plan;
     file_time mtime;
     file_id id;  // the file opened, to edit each file once
 };
 
+// A file's identity as a key of a hash table.
+using file_key = std::pair<std::uint64_t, std::uint64_t>;
+struct file_key_hash {
+    std::size_t operator()(const file_key& k) const
+    {
+        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15u ^ k.second);
+    }
+};
+
+// The files the plans have opened, by identity, with the first match in
+// order that opened each: a file that a later match leads to is not read
+// again. Shared by the plans that run side by side.
+class files_opened {
+public:
+    explicit files_opened(std::size_t count) { first_.reserve(count); }
+
+    // Whether a match before this one opened the file.
+    bool by_earlier(const file_id& id, std::size_t index)
+    {
+        if (!id.known())
+            return false;
+        const std::lock_guard<std::mutex> locked(lock_);
+        const auto seen = first_.emplace(std::make_pair(id.device, id.number), index);
+        if (seen.second || seen.first->second == index)
+            return false;
+        if (seen.first->second < index)
+            return true;
+        seen.first->second = index;  // a later match got there first
+        return false;
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<file_key, std::size_t, file_key_hash> first_;
+};
+
 // Read and plan the edit of one match. It runs beside the plans of other
-// matches, so it only opens, reads and puts its line together.
-edit_outcome plan_one(const std::string& path, const std::string& found, const options& o)
+// matches, so it only opens, reads and puts its line together; a file that
+// an earlier match opened is known by its identity, and not read.
+edit_outcome plan_one(const std::string& path, const std::string& found, std::size_t index, files_opened& files,
+                      const options& o)
 {
     edit_outcome out;
-    out.shown = all_lower(found);
-    out.line = "\xFE " + out.shown + " : ";
+    out.found = &found;
+    out.index = index;
+    out.shown = printable(all_lower(found));
+    out.line.reserve(out.shown.size() + 96);
+    out.line = o.marks->square + (" " + out.shown) + " : ";
     file_status status;
+    errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
     // A read-only demo is never edited, whoever runs the program.
     const bool opened = file.is_open() && !status.read_only;
     if (!opened) {
+        out.out_of_files = !file.is_open() && (errno == EMFILE || errno == ENFILE);
+        if (out.out_of_files)
+            out.path = path;
         out.line += cannot_open_line(out.shown);
+        out.reason = reason_line(path, file.is_open() ? EACCES : errno);
         return out;
     }
     out.id = status.id;
-    const outcome<demo> loaded = load_demo(file, status, found, o.game, load_scope::header);
+    if (files.by_earlier(out.id, index))
+        return out;  // its line says so, in turn
+    const outcome<demo> loaded = load_demo(file, status, printable(found), o.game, load_scope::header);
     if (!loaded) {
-        out.line += loaded.error().code == exit_code::rejected ? loaded.error().message : cannot_open_line(out.shown);
+        const bool rejected = loaded.error().code == exit_code::rejected;
+        out.line += rejected ? loaded.error().message : cannot_open_line(out.shown);
+        if (!rejected)
+            out.reason = reason_line(path, loaded.error().error);
         return out;
     }
     const demo& d = *loaded;
@@ -86,19 +140,32 @@ edit_outcome plan_one(const std::string& path, const std::string& found, const o
 }
 
 // Make the planned edit, in the order of the matches: one write for every
-// byte that changes, the time restored on the open file.
+// byte that changes, the time restored on the open file. These and the
+// line are all that is made one demo after another; the file is closed
+// afterwards, beside the work on later demos.
 void make_edit(edit_outcome& e)
 {
     if (!e.file.is_open())
         return;
     const edit_plan& plan = e.plan;
     const auto count = static_cast<std::size_t>(plan.last - plan.first + 1);
-    bool written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
-    const bool timed = e.file.set_times(e.mtime, e.mtime);
-    const int time_error = errno;
-    written = e.file.close() && written;
+    bool written = false;
+    bool timed = false;
+    int write_error = 0;
+    int time_error = 0;
+    {
+        // An edited demo always keeps its time: a signal waits for it.
+        const host_signal_hold held;
+        written = e.file.write_at(plan.bytes.data() + plan.first, count, plan.first);
+        write_error = errno;
+        timed = e.file.set_times(e.mtime, e.mtime);
+        time_error = errno;
+    }
     e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
-    if (!timed) {
+    if (!written) {
+        e.error_text = write_failed;
+        e.error = write_error;
+    } else if (!timed) {
         e.error_text = time_failed;
         e.error = time_error;
     }
@@ -106,10 +173,10 @@ void make_edit(edit_outcome& e)
 }
 
 // The line of a match that leads to a file an earlier match opened.
-edit_outcome same_file(const std::string& shown, const std::string& earlier)
+edit_outcome same_file(const line_marks& marks, const std::string& shown, const std::string& earlier)
 {
     edit_outcome out;
-    out.line = "\xFE " + shown + " : Same file as \"" + earlier + "\".\n";
+    out.line = marks.square + (" " + shown) + " : Same file as \"" + earlier + "\".\n";
     return out;
 }
 
@@ -123,6 +190,8 @@ edit_plan ver_viewer(const demo& d, const options& o)
     const int r = d.field(field::viewer);
     const int old_byte = d.field(field::version);
     const int old_digit = version_digit_of(layout, old_byte);
+    const std::string guillemet = std::string(" ") + o.marks->guillemet + " ";
+    const std::string bar = std::string(" ") + o.marks->bar + " ";
 
     if (o.version != 0 && o.version != old_digit) {
         const int digit = version_byte_of(layout, version_digit(o.version));
@@ -152,38 +221,51 @@ edit_plan ver_viewer(const demo& d, const options& o)
 namespace {
 
 // The files opened so far, by identity, with the name each was first
-// shown by: a file that a link or another name leads to is edited once.
+// found by: a file that a link or another name leads to is edited once.
 class opened_files {
 public:
-    // The name shown for the file's first match, or nothing when this is it.
+    explicit opened_files(std::size_t count) { first_.reserve(count); }
+
+    // The name that the file's first match was found by, or nothing when
+    // this is it.
     const std::string* earlier(const edit_outcome& e)
     {
         if (!e.id.known())
             return nullptr;
-        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.shown);
-        return seen.second ? nullptr : &seen.first->second;
+        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.found);
+        return seen.second ? nullptr : seen.first->second;
     }
 
 private:
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> first_;
+    std::unordered_map<file_key, const std::string*, file_key_hash> first_;
 };
 
 }  // namespace
 
 job_result wild_change(const options& o)
 {
-    const outcome<found_files> found = find_matches(o.file, exit_code::failed);
-    if (!found)
-        return found.error();
-    opened_files opened;
+    const word_matches found = find_matches(o);
+    if (!found.found_any()) {
+        std::string lines;
+        for (const word_match& f : found.entries)
+            lines += not_found_line(f.missing);
+        return refusal(exit_code::failed, lines);
+    }
+    opened_files opened(found.entries.size());
+    files_opened files(found.entries.size());
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
     for_each_match<edit_outcome>(
-        *found, [&](const match& m) { return plan_one(m.path, m.name, o); },
+        found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
         [&](edit_outcome&& done) {
+            // The files held open are few, well under the limit; should
+            // there be none to be had even so (descriptors the program was
+            // started with), the open is tried again here, in turn.
+            if (done.out_of_files)
+                done = plan_one(done.path, *done.found, done.index, files, o);
             if (const std::string* first = opened.earlier(done))
-                done = same_file(done.shown, *first);
+                done = same_file(*o.marks, done.shown, printable(all_lower(*first)));
             // Each line is written out before the next demo is edited:
             // the edit stops after the demo whose line cannot be written,
             // none after it changed.
@@ -191,9 +273,17 @@ job_result wild_change(const options& o)
             const bool written = say(done.line);
             if (!written)
                 console_error = errno;
+            if (written && !done.reason.empty())
+                report_lines(done.reason);
             if (done.error_text != nullptr)
                 report_error(done.error_text, done.error);
             (done.processed ? processed : skipped)++;
+            return written;
+        },
+        [&](const std::string& name) {
+            const bool written = say(not_found_line(name));
+            if (!written)
+                console_error = errno;
             return written;
         });
     if (console_error != 0)
@@ -202,5 +292,8 @@ job_result wild_change(const options& o)
     std::snprintf(summary, sizeof summary, "     %d file(s) processed, %d file(s) skipped.\n", processed, skipped);
     if (!put(summary))
         return system_failure(stdout_failed, errno);
+    // A word that matched nothing fails the edit of the others.
+    if (found.missing > 0)
+        return refusal(exit_code::failed, std::string());
     return std::nullopt;
 }

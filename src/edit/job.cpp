@@ -4,15 +4,20 @@
 #include <cstdio>
 
 #include "console.h"
+#include "names.h"
 #include "report/report.h"
 
 job_result load_in(const std::string& name, game g, demo_in& in)
 {
     in.name = name;
+    errno = 0;
     in.file = open_demo(name, open_mode::read, in.loaded_status);
-    if (!in.file.is_open())
-        return refusal(exit_code::failed, "Cannot open In.LMP - \"" + name + "\"\n");
-    outcome<demo> loaded = load_demo(in.file, in.loaded_status, name, g);
+    if (!in.file.is_open()) {
+        failure f = refusal(exit_code::failed, "Cannot open In.LMP - \"" + printable(name) + "\"\n");
+        f.note = reason_line(name, errno);
+        return f;
+    }
+    outcome<demo> loaded = load_demo(in.file, in.loaded_status, printable(name), g);
     if (!loaded)
         return loaded.error();
     in.loaded = std::move(*loaded);
@@ -22,9 +27,12 @@ job_result load_in(const std::string& name, game g, demo_in& in)
 
 job_result create_out(job_files& job, const std::string& name)
 {
+    errno = 0;
     if (job.out.open(name))
         return std::nullopt;
-    return refusal(exit_code::failed, "Cannot create Out.LMP - \"" + name + "\"\n");
+    failure f = refusal(exit_code::failed, "Cannot create Out.LMP - \"" + printable(name) + "\"\n");
+    f.note = reason_line(name, errno);
+    return f;
 }
 
 failure refuse(std::string message)
@@ -57,7 +65,8 @@ bool dot(job_files& job)
 bool progress(job_files& job, const std::string& in_name, const std::string& out_name, const std::string& what)
 {
     job.progress = true;
-    return say(job, "\xFE \"" + in_name + "\" \xAF \"" + out_name + "\" : " + what + " ");
+    return say(job, job.marks->square + (" \"" + printable(in_name)) + "\" " + job.marks->guillemet + " \"" +
+                        printable(out_name) + "\" : " + what + " ");
 }
 
 bool progress_range(job_files& job, const std::string& in_name, const std::string& out_name, double from,

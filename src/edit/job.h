@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console.h"
 #include "edit/output.h"
 #include "failure.h"
 #include "host/host.h"
@@ -25,6 +26,7 @@ struct job_files {
     demo_out out;
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
+    const line_marks* marks = &cp437_marks;  // of the progress line
 };
 
 // Open and load In, then put it at its first tic. Fails with exit code 3

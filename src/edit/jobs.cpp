@@ -11,6 +11,7 @@
 job_result cut_it(const options& o)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -43,6 +44,7 @@ job_result cut_it(const options& o)
 job_result chop_it(const options& o)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -63,6 +65,7 @@ job_result chop_it(const options& o)
 job_result wait_it(const options& o)
 {
     job_files job;
+    job.marks = o.marks;
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;

@@ -33,8 +33,10 @@ bool demo_out::open(const std::string& name)
 {
     name_ = name;
     const path_info info = host_path_info(name);
-    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && !info.writable))
+    if (info.kind == path_kind::directory || (info.kind == path_kind::regular && !info.writable)) {
+        errno = info.kind == path_kind::directory ? EISDIR : EACCES;
         return false;
+    }
     if (info.kind == path_kind::other) {
         // A FIFO or a device: written as the job goes.
         file_ = host_open_write(name);
@@ -46,10 +48,12 @@ bool demo_out::open(const std::string& name)
         if (!file_.is_open())
             return false;
         regular_ = true;
-        // The replaced Out's owner where this user may give it, and its
-        // permissions.
+        // The replaced Out's owner and group, each where this user may
+        // give it (a user may give its own file a group it belongs to,
+        // but no other owner), and its permissions.
         if (info.kind == path_kind::regular) {
-            file_.set_owner(info.owner, info.group);
+            if (!file_.set_owner(info.owner, info.group))
+                file_.set_owner(-1, info.group);
             if (!file_.set_mode(info.mode)) {
                 discard();
                 return false;

@@ -44,11 +44,14 @@ bool copy_tics(double count, demo_in& in, demo_out& out)
 
 bool write_wait(double count, const demo& d, demo_out& out)
 {
-    // Complete a partial last tic first; it counts as one idle tic. A demo
-    // that ends right after its header has no partial tic.
-    const int missing = d.tics.missing();
-    if (missing > 0 && missing < d.tics.idle_bytes()) {
-        out.write_zeros(missing);
+    // Complete a partial last tic first, from the bytes that copy_tics
+    // took: a last byte that is no end marker stays. It counts as one idle
+    // tic. A demo that ends right after its header has no partial tic.
+    const tic_records& tics = d.tics;
+    const std::int64_t copied = tics.end() - tics.first() - (tics.ends_with_marker() ? 1 : 0);
+    const std::int64_t partial = tics.varying() || copied <= 0 ? 0 : copied % tics.idle_bytes();
+    if (partial > 0) {
+        out.write_zeros(tics.idle_bytes() - partial);
         count -= 1;
     }
     // An idle record is every input zero, and for records of varying

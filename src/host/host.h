@@ -90,6 +90,42 @@ private:
 // as one of them), and the signals of an interrupted job caught.
 void host_start();
 
+// While one lives, the signals that end the program (Ctrl-C, SIGINT,
+// SIGTERM, SIGHUP) wait: a few steps that must all be made, such as a
+// write and the time restore after it, are made before one of them ends
+// the program. Made only on the thread that started the program, and
+// cheap: no call to the system.
+class host_signal_hold {
+public:
+    host_signal_hold();
+    ~host_signal_hold();
+    host_signal_hold(const host_signal_hold&) = delete;
+    host_signal_hold& operator=(const host_signal_hold&) = delete;
+};
+
+// Threads started while one lives never take the signals that end the
+// program: those come to the thread that started the program, where a
+// host_signal_hold may hold them off.
+class host_thread_start {
+public:
+    host_thread_start();
+    ~host_thread_start();
+    host_thread_start(const host_thread_start&) = delete;
+    host_thread_start& operator=(const host_thread_start&) = delete;
+
+private:
+    unsigned char before_[256];  // the thread's signal mask before, where the host has one
+};
+
+// How many files this process may have open at once, standard streams
+// included: the system's limit where it has one that a program meets.
+std::size_t host_open_file_limit();
+
+// Make room for this many open files now, where the system grows a table
+// of them as they open: growing it costs most once the program has more
+// than one thread.
+void host_make_room_for_files(std::size_t count);
+
 // The longest file name that the host can open, counted as the host counts
 // a name: bytes on POSIX, UTF-16 units on Windows.
 std::size_t host_max_path();
@@ -106,6 +142,30 @@ found_files host_find_files(const std::string& pattern);
 
 // The folder part of a path, as host_find_files splits it.
 std::string host_dir_part(const std::string& path);
+
+// A name in a folder: the folder, a separator unless it ends in one, the
+// name.
+std::string host_join(const std::string& dir, const std::string& name);
+
+// One entry of a folder: a regular file (a link to one counts), or a
+// folder (a link to one does not: it is never gone through).
+struct folder_entry {
+    std::string name;
+    bool folder = false;
+};
+// The regular files and folders in a folder, hidden ones too, without "."
+// and "..", in the order the system gives; false (errno set) when it
+// cannot be read.
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries);
+
+// True where a word beginning with '/' may be a path (POSIX); where it is
+// not (Windows), every such word is an option.
+bool host_slash_starts_paths();
+
+// True when the console takes UTF-8 text. POSIX: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty names UTF-8, in any
+// spelling. Windows: never. Read once, at start-up.
+bool host_console_utf8();
 
 // Open an existing file for reading, never blocking on a FIFO; the caller
 // checks status().regular. An invalid handle (errno set) on failure.
@@ -142,8 +202,10 @@ void host_release_guard();
 // replaced, its target never written.
 bool host_replace(const std::string& temp_name, const std::string& path);
 
-// Open path for writing as it is: for a FIFO or a device, which are
-// written as the job goes.
+// Open an existing FIFO or device for writing as it is: written as the
+// job goes. Never made, emptied or followed into a regular file: what the
+// name leads to when it is opened is refused (EEXIST) when it is a file
+// on disk.
 host_file host_open_write(const std::string& path);
 
 // Remove a name; a name that is a symbolic link stays.

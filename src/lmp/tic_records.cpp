@@ -264,8 +264,10 @@ double tic_records::largest_wait(std::int64_t footer_bytes) const
         return room > 0 ? static_cast<double>(room) : 0;
     }
     const std::int64_t room = (largest_file - first_ - 1 - footer_bytes) / record_bytes_;
-    const double tics = count();
-    const double whole = tics > 0 ? std::floor(tics) : 0;
+    // The whole records of the bytes a copy keeps: a last byte that is no
+    // end marker stays.
+    const std::int64_t kept = end_ - first_ - (ends_with_marker_ ? 1 : 0);
+    const double whole = kept > 0 ? static_cast<double>(kept / record_bytes_) : 0;
     const double largest = static_cast<double>(room) - whole;
     return largest > 0 ? largest : 0;
 }

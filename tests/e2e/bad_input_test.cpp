@@ -120,7 +120,8 @@ TEST_F(bad_input, NonRegularInIsRefusedAtOnce)
             EXPECT_FALSE(r.timed_out) << "the program waited on " << in;
             EXPECT_EQ(r.code, 3) << ran(r);
             EXPECT_EQ(r.out, "Cannot open In.LMP - \"" + in + "\"\n");
-            EXPECT_EQ(r.err, "");
+            // The reason follows on standard error, on purpose.
+            expect_reason(r.err, in, "Not a regular file");
             expect_file("out.lmp", older, older_time);
             EXPECT_EQ(folder_names(dir), names);
         }
@@ -204,14 +205,15 @@ TEST_F(bad_input, FailedReadInTheListingAndTheEdit)
         run_result r = tavorin({"x"}, how);
         EXPECT_EQ(r.code, 0) << ran(r);
         EXPECT_EQ(r.out, "Cannot open LMP file - \"x.lmp\"\n");
-        EXPECT_EQ(r.err, "");
+        // The system's reason follows on standard error, on purpose.
+        EXPECT_EQ(r.err, "X.LMP: " + std::string(std::strerror(EIO)) + "\n");
     }
     run_options how;
     how.prefix = failing_read(path("X.LMP"), 1);
     run_result r = tavorin({"-ver", "1.6", "x"}, how);
     EXPECT_EQ(r.code, 0) << ran(r);
     EXPECT_EQ(r.out, edit_line("x.lmp", "Cannot open LMP file - \"x.lmp\"\n") + summary(0, 1));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "X.LMP: " + std::string(std::strerror(EIO)) + "\n");
     expect_file("X.LMP", chop_in, in_time);
 }
 

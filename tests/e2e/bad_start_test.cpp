@@ -220,6 +220,8 @@ TEST_F(bad_start, OutOfMemory)
 {
     if (on_windows())
         GTEST_SKIP() << "wine needs far more address space than the program; no limit can tell them apart";
+    if (on_emulator())
+        GTEST_SKIP() << "the emulator's own memory shares the limit with the program's; no limit can tell them apart";
     ASSERT_EQ(mkdir(path("many").c_str(), 0755), 0);
     // 20,000 names of 240 bytes: some 6 MB to keep.
     for (int i = 0; i < 20000; i++) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace e2e;
@@ -16,7 +17,18 @@ struct cli_case {
     std::vector<std::string> args;
     std::string out;
     int code;
+    std::string err = "";
 };
+
+// What standard error adds to an unknown option.
+const std::string help_pointer = "tavorin --help lists every option.\n";
+
+// On POSIX a word beginning with '/' that names no option is a path; the
+// Windows build keeps it an option.
+bool host_has_slash_paths()
+{
+    return !on_windows();
+}
 
 const std::string usage =
     "Tavorin 1.0.0 2026-12-21\n"
@@ -39,6 +51,11 @@ const std::string usage =
     "  Append some idle tics at the end of LMP\n";
 
 const std::string no_file = "You must specify a LMP file.\n";
+
+std::string not_found(const std::string& name)
+{
+    return "File not found - \"" + name + "\"\n";
+}
 const std::string different = "In.LMP and Out.LMP must be different files.\n";
 
 class cmdline : public temp_dir_test {
@@ -51,7 +68,7 @@ protected:
             SCOPED_TRACE(joined(c.args));
             run_result r = tavorin(c.args);
             EXPECT_EQ(r.out, c.out);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, c.err);
             EXPECT_EQ(r.code, c.code);
         }
     }
@@ -120,35 +137,32 @@ TEST_F(cmdline, gnu_style_version_prints_the_first_line_of_the_usage_text)
     });
 }
 
+// Changed on purpose: standard error adds the help's pointer (and the
+// nearest option, when one is close); on POSIX a word beginning with '/'
+// that names no option is a path, and "--" ends the options.
 TEST_F(cmdline, unrecognised_options_are_refused_as_typed)
 {
     std::vector<cli_case> cases;
-    for (const char* opt : {"-HELP", "--HELP", "--versio", "-version", "-", "/", "-x", "/H", "-Heretic", "-hel",
-                            "-helpx", "-ver1.9", "-VIEWER", "--", "/-h", "-chop=1"})
-        cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1});
-    cases.push_back({{"a", "-bogus"}, "Invalid parameter - \"-bogus\"\n", 1});
-    cases.push_back({{"-bogus", "-h"}, "Invalid parameter - \"-bogus\"\n", 1});
-    cases.push_back({{"-heretic", "-ver", "1.5", "/x", "a"}, "Invalid parameter - \"/x\"\n", 1});
+    std::vector<const char*> invalid = {"-x", "-", "-ver1.9", "-bogus"};
+    if (!host_has_slash_paths())
+        invalid.insert(invalid.end(), {"/", "/x"});
+    for (const char* opt : invalid)
+        cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1, help_pointer});
+    cases.push_back({{"a", "-bogus"}, "Invalid parameter - \"-bogus\"\n", 1, help_pointer});
+    cases.push_back({{"-bogus", "-h"}, "Invalid parameter - \"-bogus\"\n", 1, help_pointer});
+    cases.push_back({{"-heretic", "-ver", "1.5", "-x", "a"}, "Invalid parameter - \"-x\"\n", 1, help_pointer});
+    // Close to an option: it is named.
+    std::vector<std::pair<const char*, const char*>> near_ones({
+             {"-HELP", "-help"}, {"--HELP", "--help"}, {"--versio", "--version"}, {"-version", "--version"},
+             {"-Heretic", "-heretic"}, {"-hel", "-help"}, {"-helpx", "-help"}, {"-VIEWER", "-viewer"},
+             {"-chop=1", "-chop"}, {"-json", "--json"}, {"-recursive", "--recursive"}});
+    if (!host_has_slash_paths())
+        near_ones.insert(near_ones.end(), {{"/H", "/h"}, {"/-h", "/h"}, {"/Viewer", "/viewer"}});
+    for (const auto& [opt, near] : near_ones)
+        cases.push_back({{opt}, std::string("Invalid parameter - \"") + opt + "\"\n", 1,
+                         std::string("did you mean ") + near + "?\n" + help_pointer});
+    cases.push_back({{"--"}, no_file, 1});
     run_cases(cases);
-}
-
-TEST_F(cmdline, second_file_argument_names_the_first_with_its_extension)
-{
-    run_cases({
-        {{"a", "b"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"a.b", "c"}, "LMP file already specified - \"a.b\"\n", 1},
-        {{"A", "b"}, "LMP file already specified - \"A.lmp\"\n", 1},
-        {{"demo.LMP", "b"}, "LMP file already specified - \"demo.LMP\"\n", 1},
-        {{"", "b"}, "LMP file already specified - \".lmp\"\n", 1},
-        {{"*", "b"}, "LMP file already specified - \"*.lmp\"\n", 1},
-        {{"*.*", "b"}, "LMP file already specified - \"*.*\"\n", 1},
-        {{"dir.d/a", "b"}, "LMP file already specified - \"dir.d/a\"\n", 1},
-        {{"../demo", "b"}, "LMP file already specified - \"../demo\"\n", 1},
-        {{"..\\demo", "b"}, "LMP file already specified - \"..\\demo\"\n", 1},
-        {{"x", "y", "-h"}, "LMP file already specified - \"x.lmp\"\n", 1},
-        {{"a", "", "b"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"a", "-heretic", "b"}, "LMP file already specified - \"a.lmp\"\n", 1},
-    });
 }
 
 TEST_F(cmdline, no_file_argument)
@@ -179,13 +193,16 @@ TEST_F(cmdline, ver_values_are_read_as_decimal_numbers)
 {
     std::vector<cli_case> cases;
     for (const char* ok : {"1.4", "1.5", "1.6", "1.7", "1.8", "1.9",  // 1.4 needs extended precision
-                           "1.45", "1.99", "1.9999", " 1.4", "  +1.5", "1.4abc", "1.4e",
-                           "14e-1", ".19e1", "1.6 ", "1.40000000000000000000001"})
+                           "1.45", "1.99", "1.9999", " 1.4", "  +1.5",
+                           "14e-1", ".19e1", "1.40000000000000000000001"})
         cases.push_back({{"-ver", ok}, no_file, 1});
-    for (const char* bad : {"2.0", "2", "1.3", "1.3999", "1", "0.5", "-1.5", "10", "abc", "",
-                            " ", "0x1.8", "0X1.8", "inf", "INF", "infinity", "nan", "1e400",
-                            "-h", "/?", "1,5", "e1"})
+    for (const char* bad : {"2.0", "2", "1.3", "1.3999", "1", "0.5", "-1.5", "10", "1e400"})
         cases.push_back({{"-ver", bad}, std::string("Invalid LMP version - \"") + bad + "\"\n", 1});
+    // Changed on purpose: a word that is no number in full is refused as
+    // such, where it used to read as its leading number or 0.
+    for (const char* bad : {"abc", "", " ", "0x1.8", "0X1.8", "inf", "INF", "infinity", "nan", "-h", "/?", "1,5",
+                            "e1", "1.4abc", "1.4e", "1.6 "})
+        cases.push_back({{"-ver", bad}, std::string("Invalid number - \"") + bad + "\"\n", 1});
     // A later -ver replaces the earlier one; each is checked as it is read.
     cases.push_back({{"-ver", "1.5", "-ver", "2"}, "Invalid LMP version - \"2\"\n", 1});
     cases.push_back({{"-ver", "1.3", "-ver", "1.5"}, "Invalid LMP version - \"1.3\"\n", 1});
@@ -206,17 +223,17 @@ TEST_F(cmdline, viewer_value_rules)
         // 1 to 4 are taken: no file argument remains.
         {{"-viewer", "1"}, no_file, 1},
         {{"-viewer", "4"}, no_file, 1},
-        {{"-viewer", "3", "a", "b"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        // Anything else is the next argument of the walk.
-        {{"a", "-viewer", "0"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"-viewer", "0", "b"}, "LMP file already specified - \"0.lmp\"\n", 1},
-        {{"a", "-viewer", "x"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"-viewer", "12", "b"}, "LMP file already specified - \"12.lmp\"\n", 1},
-        {{"-viewer", "5x", "b"}, "LMP file already specified - \"5x.lmp\"\n", 1},
-        {{"a", "-viewer", ""}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"-viewer", "a", "b"}, "LMP file already specified - \"a.lmp\"\n", 1},
-        {{"-viewer", "/"}, "Invalid parameter - \"/\"\n", 1},
-        {{"-viewer", "-"}, "Invalid parameter - \"-\"\n", 1},
+        // Anything else is the next argument of the walk: a word. Changed on
+        // purpose: the edit takes every word (none of them is here).
+        {{"-viewer", "3", "a", "b"}, not_found("a.lmp") + not_found("b.lmp"), 3},
+        {{"a", "-viewer", "0"}, not_found("a.lmp") + not_found("0.lmp"), 3},
+        {{"-viewer", "0", "b"}, not_found("0.lmp") + not_found("b.lmp"), 3},
+        {{"a", "-viewer", "x"}, not_found("a.lmp") + not_found("x.lmp"), 3},
+        {{"-viewer", "12", "b"}, not_found("12.lmp") + not_found("b.lmp"), 3},
+        {{"-viewer", "5x", "b"}, not_found("5x.lmp") + not_found("b.lmp"), 3},
+        {{"a", "-viewer", ""}, not_found("a.lmp") + not_found(".lmp"), 3},
+        {{"-viewer", "a", "b"}, not_found("a.lmp") + not_found("b.lmp"), 3},
+        {{"-viewer", "-"}, "Invalid parameter - \"-\"\n", 1, help_pointer},
     });
 }
 
@@ -284,9 +301,14 @@ TEST_F(same_file, names_leading_to_one_file_are_refused)
              {"-cut", "1", "2", "a", "sym.lmp"},
              {"-wait", "1", "hard", "sym"},
              {"-cut", "-h", "/x", "a", "a"},             // values taken by position
-             {"x", "-chop", "1", "a", "a"},              // the earlier file argument is ignored
-             {"-heretic", "/wait", "1", "a", "a.lmp"}})
+             {"-heretic", "/wait", "1", "a", "a.lmp"},
+             // Changed on purpose: a dot in a folder part no longer keeps
+             // .lmp away, so sub/../a is a.lmp.
+             {"-chop", "0", "a", "sub/../a"}})
         cases.push_back({args, different, 1});
+    // Changed on purpose: a file word before the job is refused, where it
+    // used to be ignored.
+    cases.push_back({{"x", "-chop", "1", "a", "a"}, "Unexpected argument - \"x\"\n", 1});
     run_cases(cases);
     expect_untouched();
     EXPECT_FALSE(file_exists(path("nothere.lmp")));
@@ -314,7 +336,7 @@ TEST_F(same_file, different_files_pass_the_test)
 {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"-chop", "0", "a", "b"}, {"-wait", "0", "sub/../a.lmp", "sub/a"},
-             {"-chop", "0", "a", "sub/../a"}}) {
+             {"-chop", "0", "a", "sub/a"}}) {
         SCOPED_TRACE(joined(args));
         run_result r = tavorin(args);
         EXPECT_EQ(r.out.find(different), std::string::npos) << r.out;

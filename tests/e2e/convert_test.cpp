@@ -151,12 +151,9 @@ TEST_F(convert, the_target_version_comes_from_the_argument_or_an_earlier_ver)
         {{"-convert", "old", "new", "1.6"}, 6},
         {{"-convert", "old", "new", "1.9"}, 9},
         {{"-convert", "old", "new", "1.99"}, 9},
-        {{"/convert", "old.lmp", "new.lmp", "1.5", "junk", "-help"}, 5},
         {{"-ver", "1.6", "-convert", "old", "new"}, 6},
         {{"-ver", "1.6", "-convert", "old", "new", "1.8"}, 8},
         {{"-ver", "1.5", "-ver", "1.7", "-convert", "old", "new"}, 7},
-        {{"-viewer", "2", "-convert", "old", "new"}, 9},
-        {{"demo", "-convert", "old", "new", "1.4"}, 4},
     };
     for (const version_case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -176,20 +173,25 @@ TEST_F(convert, a_target_version_outside_4_to_9_is_refused_before_any_file_is_op
     header7 h;
     const std::string in = demo(h, 25);
     const std::string precious = "an existing file of Out's name";
+    // Changed on purpose: a word that is no number ("abc", "-heretic", an
+    // empty one) gets "Invalid number" now, with the same exit code.
     for (const std::string v : {"1.3", "1.39", "2", "2.0", "0", "abc", "-heretic", ""}) {
         SCOPED_TRACE("version \"" + v + "\"");
+        const std::string message =
+            (v == "abc" || v == "-heretic" || v.empty() ? "Invalid number - \"" : "Invalid target version - \"") + v +
+            "\"\n";
         put_in(in);
         write_file(path("new.lmp"), precious);
         set_mtime(path("new.lmp"), old_time);
         run_result r = tavorin({"-convert", "old", "new", v});
-        EXPECT_EQ(r.out, "Invalid target version - \"" + v + "\"\n");
+        EXPECT_EQ(r.out, message);
         EXPECT_EQ(r.code, 1);
         expect_out(precious);
         expect_in_unchanged(in);
 
         // Refused as well when In does not exist: nothing was opened.
         r = tavorin({"-convert", "none", "other", v});
-        EXPECT_EQ(r.out, "Invalid target version - \"" + v + "\"\n");
+        EXPECT_EQ(r.out, message);
         EXPECT_EQ(r.code, 1);
         EXPECT_FALSE(file_exists(path("other.lmp")));
     }
@@ -282,6 +284,11 @@ TEST_F(convert, command_line_refusals_touch_no_file)
         {{"-convert", "old"}, "In.LMP and Out.LMP required for -convert.\n"},
         {{"-convert", "old", "old.lmp"}, "In.LMP and Out.LMP must be different files.\n"},
         {{"-convert", "old", "alias"}, "In.LMP and Out.LMP must be different files.\n"},   // a hard link
+        // Changed on purpose: words after the job's own, a file word before
+        // it and a -viewer it does not use are refused, no longer ignored.
+        {{"/convert", "old.lmp", "new.lmp", "1.5", "junk", "-help"}, "Unexpected argument - \"junk\"\n"},
+        {{"demo", "-convert", "old", "new", "1.4"}, "Unexpected argument - \"demo\"\n"},
+        {{"-viewer", "2", "-convert", "old", "new"}, "-viewer cannot be used with -convert.\n"},
     }, 1);
 }
 

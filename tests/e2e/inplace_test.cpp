@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -257,12 +259,13 @@ TEST_F(inplace, argument_errors_end_with_code_1_and_touch_nothing)
         {{"-ver", "1.3", "demo.lmp"}, "Invalid LMP version - \"1.3\"\n", 1},
         {{"-ver", "1.39", "demo.lmp"}, "Invalid LMP version - \"1.39\"\n", 1},
         {{"-ver", "0", "demo.lmp"}, "Invalid LMP version - \"0\"\n", 1},
-        {{"-ver", "abc", "demo.lmp"}, "Invalid LMP version - \"abc\"\n", 1},
-        {{"-ver", "-viewer", "demo.lmp"}, "Invalid LMP version - \"-viewer\"\n", 1},
+        // Changed on purpose: no number at all is "Invalid number" now.
+        {{"-ver", "abc", "demo.lmp"}, "Invalid number - \"abc\"\n", 1},
+        {{"-ver", "-viewer", "demo.lmp"}, "Invalid number - \"-viewer\"\n", 1},
         {{"-viewer", "5", "demo.lmp"}, "Invalid viewpoint - 5.\n", 1},
         {{"-viewer", "7", "demo.lmp"}, "Invalid viewpoint - 7.\n", 1},
         {{"demo.lmp", "-viewer", "9"}, "Invalid viewpoint - 9.\n", 1},
-        {{"demo.lmp", "-viewer", "0"}, "LMP file already specified - \"demo.lmp\"\n", 1},
+        // (demo.lmp -viewer 0 is no error now: 0 is a second word.)
         {{"-ver", "1.6"}, "You must specify a LMP file.\n", 1},
     };
     for (const error_case& c : cases) {
@@ -327,6 +330,7 @@ TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
     const mixed_batch m;
     enum kind { good, read_only, old_layout, rejected };
     std::string expected;
+    std::string reasons;
     std::vector<std::pair<std::string, kind>> files;
     int processed = 0;
     for (int i = 0; i < 300; i++) {
@@ -345,6 +349,7 @@ TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
             ASSERT_EQ(chmod(path(name).c_str(), 0444), 0);
             note_change_time(name);
             expected += edit_line(name, "Cannot open LMP file - \"" + std::string(name) + "\"\n");
+            reasons += std::string(name) + ": " + std::strerror(EACCES) + "\n";
             break;
         case old_layout:
             put(name, m.old);
@@ -359,7 +364,8 @@ TEST_F(inplace, a_large_mixed_batch_reports_every_demo_in_name_order)
 
     run_result r = tavorin({"-ver", "1.6", "*.lmp"});
     EXPECT_EQ(r.out, expected + summary(processed, 300 - processed));
-    EXPECT_EQ(r.err, "");
+    // The system's reason for each read-only demo (added on purpose).
+    EXPECT_EQ(r.err, reasons);
     EXPECT_EQ(r.code, 0);
     for (const auto& [name, k] : files) {
         if (k == good)
@@ -475,6 +481,9 @@ void inplace::expect_a_skipped(const std::string& d, const std::vector<std::stri
     run_result r = tavorin(args);
     EXPECT_EQ(r.out, edit_line("a.lmp", "Cannot open LMP file - \"a.lmp\"\n") +
                          edit_line("b.lmp", b_printed) + summary(1, 1));
+    // The line stays, and the system's reason follows on standard error
+    // (added on purpose).
+    expect_reason(r.err, "A.LMP", "");
     EXPECT_EQ(r.code, 0);
     expect_untouched("A.LMP", d);
     expect_written("b.lmp", b_bytes);

@@ -228,19 +228,19 @@ TEST_F(jobs, EdgeCases)
         {"-heretic before the option: 6 bytes a tic", heretic10, {"-heretic", "-chop", "2", in, out},
          progress(in, out, "00:00:01 to 00:00:01") + done,
          head + tic_range(heretic10, 13, 6, 1, 8) + end_marker},
-        // Read as 15 tics of 4 bytes, so 13 of them (52 bytes) stay.
-        {"-heretic after the job's arguments has no effect", heretic10, {"-chop", "2", in, out, "-heretic"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + heretic10.substr(13, 52) + end_marker},
         {"-heretic wait on a two-player demo", two_heretic, {"-heretic", "-wait", "1", in, out},
          progress(in, out, "adding 00:00:01") + done, body(two_heretic) + zeros(12) + end_marker},
-        {"-ver and -viewer before the job change nothing", ten,
-         {"-ver", "1.4", "-viewer", "-chop", "2", in, out},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
-        {"arguments after the job's own are never read", ten,
-         {"-chop", "2", in, out, "junk", "-nonsense", "-help"},
-         progress(in, out, "00:00:01 to 00:00:01") + done, head + tic_range(ten, 13, 4, 1, 8) + end_marker},
     };
     check_cases(cases);
+    // Changed on purpose: a -heretic after the job's words, -ver or -viewer
+    // before a job that does not use them, and any word after the job's
+    // own are refused instead of ignored, with exit code 1 and nothing
+    // opened.
+    expect_refused(heretic10, {"-chop", "2", in, out, "-heretic"}, "Unexpected argument - \"-heretic\"\n", 1);
+    expect_refused(ten, {"-ver", "1.4", "-viewer", "-chop", "2", in, out}, "-ver cannot be used with -chop.\n", 1);
+    expect_refused(ten, {"-viewer", "-chop", "2", in, out}, "-viewer cannot be used with -chop.\n", 1);
+    expect_refused(ten, {"-chop", "2", in, out, "junk", "-nonsense", "-help"}, "Unexpected argument - \"junk\"\n",
+                   1);
 }
 
 // Mended fault: the copy stepped back over any last byte 128, so a tic whose
@@ -286,6 +286,26 @@ TEST_F(jobs, WaitOnHeaderOnlyDemo)
     check_cases(cases);
 }
 
+// A demo without an end marker: its last byte is a tic's, and stays. -wait
+// completes the last tic from the bytes copied, so Out is whole tics, the
+// idle tics and the end marker (ten tics that list as 9.75 become 12).
+TEST_F(jobs, WaitOnDemoWithoutEndMarker)
+{
+    const std::string in = "in.lmp", out = "out.lmp";
+    const std::string ten = head + tics(10, 4, 5);
+    const std::string partial = head + tics(9, 4, 5) + "\x11\x22\x33";
+    ASSERT_NE(ten.back(), '\x80');
+    ASSERT_NE(partial.back(), '\x80');
+    std::vector<written_case> cases = {
+        {"-wait 2 on ten whole tics", ten, {"-wait", "2", in, out}, progress(in, out, "adding 00:00:01") + done,
+         ten + zeros(8) + end_marker},
+        {"-wait 2 on nine tics and three bytes", partial, {"-wait", "2", in, out},
+         progress(in, out, "adding 00:00:01") + done, partial + zeros(1) + zeros(4) + end_marker},
+    };
+    check_cases(cases);
+    ASSERT_EQ(ten.size() + 8 + 1, 62u);
+}
+
 // The checks of the tic arguments, in their order, with %.2f bounds.
 TEST_F(jobs, RefusedTicArguments)
 {
@@ -293,17 +313,20 @@ TEST_F(jobs, RefusedTicArguments)
         const std::string& in;
         std::vector<std::string> tics;   // the option and its tic arguments
         const char* message;
+        int code = 3;
     };
     const std::string header_only = head;          // tick -0.25
     const std::string empty_demo = head + end_marker;  // tick 0
     const std::vector<refusal> cases = {
         {whole100, {"-cut", "0", "20"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "0.99", "20"}, "Start Tics must be greater than 0.\n"},
-        {whole100, {"-cut", "abc", "20"}, "Start Tics must be greater than 0.\n"},
+        // Changed on purpose: a word that is no number in full is refused
+        // as such, exit code 1, where it used to read as 0.
+        {whole100, {"-cut", "abc", "20"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-cut", "-1e999", "20"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "0", "0"}, "Start Tics must be greater than 0.\n"},
         {whole100, {"-cut", "5", "0"}, "End Tics must be greater than 0.\n"},
-        {whole100, {"-cut", "5", "abc"}, "End Tics must be greater than 0.\n"},
+        {whole100, {"-cut", "5", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-cut", "10", "120"}, "End Tics cannot be greater than 100.00.\n"},
         {whole100, {"-cut", "10", "100.001"}, "End Tics cannot be greater than 100.00.\n"},
         {whole100, {"-cut", "200", "120"}, "End Tics cannot be greater than 100.00.\n"},
@@ -319,7 +342,7 @@ TEST_F(jobs, RefusedTicArguments)
 
         {whole100, {"-chop", "0"}, "Tics must be greater than 0.\n"},
         {whole100, {"-chop", "-5"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "abc"}, "Tics must be greater than 0.\n"},
+        {whole100, {"-chop", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-chop", "-1e999"}, "Tics must be greater than 0.\n"},
         {whole100, {"-chop", "150"}, "Tics cannot be greater than 100.00.\n"},
         {whole100, {"-chop", "100.01"}, "Tics cannot be greater than 100.00.\n"},
@@ -332,29 +355,33 @@ TEST_F(jobs, RefusedTicArguments)
         {whole100, {"-wait", "0.999"}, "Tics must be greater than 0.\n"},
         {whole100, {"-wait", "0"}, "Tics must be greater than 0.\n"},
         {whole100, {"-wait", "-3"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-wait", "abc"}, "Tics must be greater than 0.\n"},
+        {whole100, {"-wait", "abc"}, "Invalid number - \"abc\"\n", 1},
         {whole100, {"-wait", "-1e999"}, "Tics must be greater than 0.\n"},
-        // Only sign, digits, point and exponent make a number: these read as 0.
-        {whole100, {"-wait", "nan"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-wait", "inf"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "infinity"}, "Tics must be greater than 0.\n"},
-        {whole100, {"-chop", "0x10"}, "Tics must be greater than 0.\n"},
+        // Only sign, digits, point and exponent make a number (these used to
+        // read as 0).
+        {whole100, {"-wait", "nan"}, "Invalid number - \"nan\"\n", 1},
+        {whole100, {"-wait", "inf"}, "Invalid number - \"inf\"\n", 1},
+        {whole100, {"-chop", "infinity"}, "Invalid number - \"infinity\"\n", 1},
+        {whole100, {"-chop", "0x10"}, "Invalid number - \"0x10\"\n", 1},
     };
     for (const refusal& c : cases) {
         std::vector<std::string> args = c.tics;
         args.push_back("in.lmp");
         args.push_back("out.lmp");
         SCOPED_TRACE(args[0] + " " + args[1] + (args.size() > 4 ? " " + args[2] : ""));
-        expect_refused(c.in, args, c.message);
+        expect_refused(c.in, args, c.message, c.code);
     }
 }
 
-// Arguments are read by their leading decimal number.
-TEST_F(jobs, TicArgumentsReadByLeadingNumber)
+// Arguments are decimal numbers: leading blanks, a sign, digits, a point
+// and an exponent. Changed on purpose: one with anything after its number
+// ("5abc", "5e") is refused with "Invalid number" now, in the numbers'
+// table of the command-line tests.
+TEST_F(jobs, TicArgumentsAreDecimalNumbers)
 {
     const std::string want = head + tic_range(whole100, 13, 4, 1, 95) + end_marker;
     const std::string line = progress("in.lmp", "out.lmp", "00:00:03 to 00:00:03") + done;
-    for (const char* arg : {"5abc", " 5", "+5", "5e0", ".5e1", "5.", "5e", "50e-1x"}) {
+    for (const char* arg : {" 5", "+5", "5e0", ".5e1", "5.", "50e-1"}) {
         SCOPED_TRACE(arg);
         put_in(whole100);
         expect_written(tavorin({"-chop", arg, "in.lmp", "out.lmp"}), line, want, whole100);
@@ -372,6 +399,7 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         int header_size;
         int tic_bytes;
         bool heretic;
+        bool marker = true;  // In's last byte is its end marker
     };
     const std::vector<wait_case> cases = {
         {"100 whole tics", whole100, 13, 4, false},
@@ -379,6 +407,7 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         {"header only", head, 13, 4, false},
         {"four Heretic players, header only", bytes_of(four_players()), 13, 24, true},
         {"7-byte header, 10 tics", demo(header7{}, 10), 7, 4, false},
+        {"ten tics without an end marker", head + tics(10, 4, 5), 13, 4, false, false},
     };
     for (const wait_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,11 +415,12 @@ TEST_F(jobs, WaitCountsTooLargeForOut)
         // partial last tic is completed by the first idle tic), n idle tics
         // and the end marker:
         //   size(n) = header_size + whole * tic_bytes + n * tic_bytes + 1,
-        //   whole   = max(0, (filesize - header_size - 1) div tic_bytes).
-        // Every count in (n - 1, n] writes n idle tics, so the largest count
-        // allowed is the largest whole n with size(n) <= 2,147,483,647:
+        //   whole   = max(0, (filesize - header_size - marker) div tic_bytes),
+        // marker 1 when In's last byte is its end marker, else 0. Every count
+        // in (n - 1, n] writes n idle tics, so the largest count allowed is
+        // the largest whole n with size(n) <= 2,147,483,647:
         //   n = (2147483647 - header_size - 1 - whole * tic_bytes) div tic_bytes.
-        const long long data = static_cast<long long>(c.in.size()) - c.header_size - 1;
+        const long long data = static_cast<long long>(c.in.size()) - c.header_size - (c.marker ? 1 : 0);
         const long long whole = data > 0 ? data / c.tic_bytes : 0;
         const long long n = (2147483647LL - c.header_size - 1 - whole * c.tic_bytes) / c.tic_bytes;
         const std::string message = "Tics cannot be greater than " + std::to_string(n) + ".00.\n";

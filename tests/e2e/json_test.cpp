@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -318,7 +319,17 @@ protected:
         args.insert(args.end(), {"--json", "*.lmp"});
         const run_result r = tavorin(args);
         EXPECT_EQ(r.code, 0) << ran(r);
-        EXPECT_EQ(r.err, "");
+        // The system's reason for each file that cannot be opened, on
+        // standard error (added on purpose); nothing else.
+        std::string reasons;
+        for (const kind& k : kinds) {
+            if (k.name == "j-unopenable.lmp")
+                reasons += k.name + ": " + std::strerror(EACCES) + "\n";
+        }
+        if (on_windows())
+            EXPECT_EQ(lines_of(r.err).size(), lines_of(reasons).size()) << r.err;
+        else
+            EXPECT_EQ(r.err, reasons);
         ASSERT_TRUE(r.out.empty() || r.out.back() == '\n');
         const std::vector<std::string> lines = lines_of(r.out);
         std::vector<kind> sorted = kinds;
@@ -425,8 +436,7 @@ TEST_F(json_listing, exit_codes_and_the_pattern_that_matches_nothing)
 }
 
 // --json lists and does nothing else: with an edit or a file-to-file job
-// it is a command-line error, and nothing is written. After a job's own
-// arguments it is never read.
+// it is a command-line error, and nothing is written.
 TEST_F(json_listing, with_another_job_is_a_command_line_error)
 {
     const std::string in = demo(header13{}, 10);
@@ -446,9 +456,12 @@ TEST_F(json_listing, with_another_job_is_a_command_line_error)
         EXPECT_EQ(read_file(path("in.lmp")), in);
         EXPECT_FALSE(file_exists(path("out.lmp")));
     }
+    // Changed on purpose: after a job's own words it is refused, as every
+    // word there is, where it used to be ignored.
     const run_result r = tavorin({"-chop", "1", "in", "out", "--json"});
-    EXPECT_EQ(r.code, 0) << ran(r);
-    EXPECT_TRUE(file_exists(path("out.lmp")));
+    EXPECT_EQ(r.code, 1) << ran(r);
+    EXPECT_EQ(r.out, "Unexpected argument - \"--json\"\n");
+    EXPECT_FALSE(file_exists(path("out.lmp")));
 }
 
 // The manual page's JSON OUTPUT section names every key the program

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -49,11 +51,11 @@ std::string rejected(const std::string& messages, const std::string& name)
 class listing : public temp_dir_test {
 protected:
     // List one file and expect exactly this output and exit code 0.
-    void expect_listing(const std::vector<std::string>& args, const std::string& out)
+    void expect_listing(const std::vector<std::string>& args, const std::string& out, const std::string& err = "")
     {
         run_result r = tavorin(args);
         EXPECT_EQ(r.out, out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err);
         EXPECT_EQ(r.code, 0);
     }
 
@@ -634,6 +636,9 @@ TEST_F(listing, no_match_is_file_not_found)
 // it (reading such a file is refused to everyone).
 class unopenable : public listing {
 protected:
+    // Added on purpose: the system's reason follows on standard error.
+    static std::string reason(const std::string& name) { return name + ": " + std::strerror(EACCES) + "\n"; }
+
     void make_unopenable(const std::string& name)
     {
         const std::string cannot = testlib::make_unopenable(path(name), demo(header13{}, 1));
@@ -650,7 +655,7 @@ TEST_F(unopenable, reported_and_skipped)
     make_unopenable("B.LMP");
     if (IsSkipped() || HasFatalFailure())
         return;
-    expect_listing({"B.LMP"}, "Cannot open LMP file - \"b.lmp\"\n");
+    expect_listing({"B.LMP"}, "Cannot open LMP file - \"b.lmp\"\n", reason("B.LMP"));
 }
 
 TEST_F(unopenable, first_match_has_no_empty_line_after_it)
@@ -660,7 +665,7 @@ TEST_F(unopenable, first_match_has_no_empty_line_after_it)
         return;
     write_file(path("b.lmp"), demo(header13{}, 35));
     expect_listing({"*.lmp"},
-                   "Cannot open LMP file - \"a.lmp\"\n" + default_report("b.lmp", "35", "00:00:01"));
+                   "Cannot open LMP file - \"a.lmp\"\n" + default_report("b.lmp", "35", "00:00:01"), reason("a.lmp"));
 }
 
 TEST_F(unopenable, middle_match_follows_the_report_directly)
@@ -672,7 +677,8 @@ TEST_F(unopenable, middle_match_follows_the_report_directly)
     write_file(path("c.lmp"), demo(header13{}, 36));
     expect_listing({"*.lmp"}, default_report("a.lmp", "35", "00:00:01") +
                                   "Cannot open LMP file - \"b.lmp\"\n" + "\n" +
-                                  default_report("c.lmp", "36", "00:00:02"));
+                                  default_report("c.lmp", "36", "00:00:02"),
+                   reason("b.lmp"));
 }
 
 // Lists the "LMP file" names of a run, in order.

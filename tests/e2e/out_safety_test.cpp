@@ -347,7 +347,7 @@ TEST_F(out_safety, ReadOnlyOutAndFolderOutAreRefused)
         run_result r = tavorin(chop_args);
         EXPECT_EQ(r.code, 3) << ran(r);
         EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
-        EXPECT_EQ(r.err, "");
+        expect_reason(r.err, "out.lmp", std::strerror(EACCES));  // the system's reason, added on purpose
         expect_older();
         EXPECT_EQ(mode_of(path("out.lmp")) & 07777, mode);
         EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));

@@ -46,7 +46,8 @@ std::vector<std::string> shell_words(const std::string& line)
 }
 
 // Every run of the program in README.md's code blocks: the lines of the
-// `sh` blocks that start with `tavorin`, up to a comment or a pipe, and the
+// `sh` blocks that start with `tavorin`, up to a comment or a pipe (a
+// word ~/name is name in the example's folder), and the
 // lines of the other blocks that start with a path to tavorin.exe (given
 // to the program as typed at a Windows prompt, patterns unquoted). The
 // usage text's block holds no such line.
@@ -82,6 +83,14 @@ std::vector<example> readme_examples()
 
 class readme : public temp_dir_test {};
 
+void copy_examples(const std::string& folder)
+{
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(TAVORIN_EXAMPLES_DIR))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+}
+
 TEST_F(readme, every_example_runs_as_written_in_a_copy_of_the_examples)
 {
     const std::vector<example> examples = readme_examples();
@@ -90,11 +99,17 @@ TEST_F(readme, every_example_runs_as_written_in_a_copy_of_the_examples)
     for (const example& ex : examples) {
         SCOPED_TRACE("README.md line " + std::to_string(ex.line) + ": " + ex.text);
         const std::string folder = path("copy" + std::to_string(++n));
-        fs::create_directory(folder);
-        for (const fs::directory_entry& entry : fs::directory_iterator(TAVORIN_EXAMPLES_DIR))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
-        const run_result r = run(ex.args, folder);
+        copy_examples(folder);
+        // The copy, where the example runs, is also the home folder:
+        // ~/demos is ./demos, a second copy in it.
+        std::vector<std::string> args = ex.args;
+        for (std::string& word : args) {
+            if (word.rfind("~/", 0) == 0) {
+                word = "." + word.substr(1);
+                copy_examples(folder + "/" + word);
+            }
+        }
+        const run_result r = run(args, folder);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out, "");

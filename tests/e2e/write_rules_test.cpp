@@ -340,7 +340,7 @@ protected:
             run_result r = tavorin({"-wait", "100000", "in.lmp", out}, how);
             EXPECT_EQ(r.code, 3) << ran(r).substr(0, 500);
             EXPECT_EQ(r.out, "Cannot create Out.LMP - \"" + out + "\"\n");
-            EXPECT_EQ(r.err, "");
+            expect_reason(r.err, out, "");  // the system's reason, added on purpose
             if (traced) {
                 const std::vector<std::string> opened = writes_to(read_file(log), {out, path("victim.lmp")});
                 EXPECT_TRUE(opened.empty()) << "opened for writing: " << shortened(opened.front());
@@ -493,8 +493,8 @@ TEST_F(write_rules, NoTemporaryForAnOutOfTheLongestPath)
 
 // Who may replace Out: a user may not replace a file it could not write,
 // even in a folder it can write. A replaced Out keeps its owner, group and
-// permission bits where the program may give them: root may, a user may
-// not (its new Out is its own).
+// permission bits where the program may give them: root may; a user may
+// give its new Out only a group it is a member of, and no other owner.
 TEST_F(write_rules, WhoMayReplaceOut)
 {
     if (on_windows())
@@ -513,17 +513,20 @@ TEST_F(write_rules, WhoMayReplaceOut)
     struct owner_case {
         const char* what;
         int runner;                  // -1: root
+        int member_of;               // a group the runner is a member of besides its own, or -1
         int owner, group, mode;      // the earlier Out
         bool refused;
         int new_owner, new_group;    // the replaced Out's
     };
     const owner_case cases[] = {
-        {"a user, a root-owned 0644 Out", nobody, 0, 0, 0644, true, 0, 0},
-        {"a user, a root-owned 0664 Out of another group", nobody, 0, 100, 0664, true, 0, 100},
-        {"a user, a root-owned 0666 Out", nobody, 0, 0, 0666, false, nobody, nobody},
-        {"root, a user's 0600 Out", -1, nobody, nobody, 0600, false, nobody, nobody},
-        {"root, an Out of owner 1 and group 2, 0640", -1, 1, 2, 0640, false, 1, 2},
-        {"root, a user's set-user-ID 04755 Out", -1, nobody, nobody, 04755, false, nobody, nobody},
+        {"a user, a root-owned 0644 Out", nobody, -1, 0, 0, 0644, true, 0, 0},
+        {"a user, a root-owned 0664 Out of another group", nobody, -1, 0, 100, 0664, true, 0, 100},
+        {"a user, a root-owned 0666 Out", nobody, -1, 0, 0, 0666, false, nobody, nobody},
+        {"a member of group 2000, a 0664 Out of owner 1 and that group", nobody, 2000, 1, 2000, 0664, false, nobody,
+         2000},
+        {"root, a user's 0600 Out", -1, -1, nobody, nobody, 0600, false, nobody, nobody},
+        {"root, an Out of owner 1 and group 2, 0640", -1, -1, 1, 2, 0640, false, 1, 2},
+        {"root, a user's set-user-ID 04755 Out", -1, -1, nobody, nobody, 04755, false, nobody, nobody},
     };
     const std::string out = "w/out.lmp";
     const bool traced = traced_as(-1) && traced_as(nobody);
@@ -536,6 +539,8 @@ TEST_F(write_rules, WhoMayReplaceOut)
         let_clock_pass(changed);
         run_options how;
         how.uid = c.runner;
+        if (c.member_of >= 0)
+            how.groups = {c.member_of};
         const std::string log = path("logs/trace.txt");
         if (traced)
             how.prefix = under_strace({"-o", log, "-s", "4096", "-e", "trace=%file"});
@@ -545,7 +550,7 @@ TEST_F(write_rules, WhoMayReplaceOut)
         if (c.refused) {
             EXPECT_EQ(r.code, 3) << ran(r);
             EXPECT_EQ(r.out, "Cannot create Out.LMP - \"" + out + "\"\n");
-            EXPECT_EQ(r.err, "");
+            expect_reason(r.err, out, "");  // the system's reason, added on purpose
             expect_file(out, older, older_time);
             EXPECT_EQ(get_ctime(path(out)), changed) << "the earlier Out was written";
             if (traced) {
@@ -564,6 +569,35 @@ TEST_F(write_rules, WhoMayReplaceOut)
         EXPECT_EQ(folder_names(path("w")), (std::vector<std::string>{"out.lmp"}));
         ASSERT_EQ(std::remove(path(out).c_str()), 0);
     }
+}
+
+// An Out that a write bit of its group or of others does not make this
+// user's to write (its owner's bits say read only) is refused, though the
+// folder would let it be replaced. As root, the program runs as the
+// owner, nobody.
+TEST_F(write_rules, OutTheOwnerMayNotWriteIsRefused)
+{
+    const bool as_root = geteuid() == 0;
+    if (as_root && on_windows())
+        GTEST_SKIP() << "wine lets root write any file";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    if (as_root && !runs_as(nobody))
+        GTEST_SKIP() << "the user nobody cannot run the program from the test's folder";
+    put("in.lmp", chop_in, in_time);
+    put("out.lmp", older, older_time);
+    if (as_root) {
+        ASSERT_EQ(chown(path("out.lmp").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(chmod(path("out.lmp").c_str(), 0464), 0);
+    run_options how;
+    how.uid = as_root ? nobody : -1;
+    run_result r = tavorin({"-chop", "1", "in.lmp", "out.lmp"}, how);
+    EXPECT_EQ(r.code, 3) << ran(r);
+    EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
+    expect_reason(r.err, "out.lmp", "");  // the system's reason, added on purpose
+    chmod(path("out.lmp").c_str(), 0644);
+    expect_file("out.lmp", older, older_time);
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
 }
 
 // A console that cannot be written stops every job at its first line: the
@@ -853,7 +887,9 @@ TEST_F(write_rules, InChangedDuringTheJob)
 
 // The edit changes each file once: a match that leads to a file an earlier
 // match opened, by a symbolic or a hard link, gets "Same file as" with the
-// earlier match's name as shown, and counts as skipped.
+// earlier match's name as shown, and counts as skipped. The file is read
+// once too: its access time is the one its edit gave it. (A POSIX read by
+// the file's owner is no access; a Windows read is one.)
 TEST_F(write_rules, OneEditPerFile)
 {
     struct link_case {
@@ -900,8 +936,11 @@ TEST_F(write_rules, OneEditPerFile)
         EXPECT_EQ(r.code, 0) << ran(r);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
-        for (std::size_t i = 0; i < c.files.size(); i++)
+        for (std::size_t i = 0; i < c.files.size(); i++) {
+            EXPECT_EQ(get_atime(path(c.files[i])), demo_time(static_cast<int>(i)))
+                << c.files[i] << " was read again after its edit";
             expect_file(c.files[i], view_after, demo_time(static_cast<int>(i)));
+        }
         for (const auto& l : c.symlinks) {
             struct stat st;
             ASSERT_EQ(lstat(path(l.first).c_str(), &st), 0);
@@ -998,4 +1037,171 @@ TEST_F(write_rules, KilledJobLeavesItsTemporary)
         std::remove(path(left).c_str());
         std::remove(path(out).c_str());
     }
+}
+
+// A link to a device or a FIFO as Out is written where it leads; a link
+// retargeted at a regular file, or a FIFO swapped for such a link, while
+// the job opens Out, is never written through: the job is refused. strace
+// holds the open of Out while the name changes.
+TEST_F(write_rules, OutSwappedForALinkWhileOpenedIsRefused)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX links, FIFOs and strace";
+    if (!strace_usable())
+        GTEST_SKIP() << "no usable strace here to hold the open of Out";
+    put_in_and_victim(-1);
+    struct swap_case {
+        const char* what;
+        std::function<void(const std::string&)> make;   // Out before the job
+    };
+    const swap_case cases[] = {
+        {"a link to the null device, retargeted",
+         [](const std::string& out) { ASSERT_EQ(symlink("/dev/null", out.c_str()), 0); }},
+        {"a FIFO, swapped for a link", [](const std::string& out) { ASSERT_EQ(mkfifo(out.c_str(), 0644), 0); }},
+    };
+    const std::string out = path("out.lmp");
+    const std::string log = path("logs/open.txt");
+    for (const swap_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("victim.lmp", victim, victim_time);
+        ASSERT_NO_FATAL_FAILURE(c.make(out));
+        std::remove(log.c_str());
+        const mtime victim_changed = get_ctime(path("victim.lmp"));
+        let_clock_pass(victim_changed);
+        run_options how;
+        how.timeout = 60;
+        how.prefix = under_strace({"-o", log, "-P", "out.lmp", "-e", "trace=openat", "-e",
+                                   "inject=openat:delay_enter=400000"});
+        bool held = false;
+        how.while_running = [&](int) {
+            // The open has begun once strace shows its first half.
+            held = wait_until([&] {
+                std::string seen;
+                try {
+                    seen = read_file(log);
+                } catch (const std::exception&) {
+                }
+                return seen.find("\"out.lmp\"") != std::string::npos;
+            });
+            std::remove(out.c_str());
+            symlink("victim.lmp", out.c_str());
+        };
+        run_result r = tavorin({"-chop", "1", "in.lmp", "out.lmp"}, how);
+        EXPECT_TRUE(held) << "strace never showed the open of Out";
+        EXPECT_EQ(r.code, 3) << ran(r);
+        EXPECT_EQ(r.out, "Cannot create Out.LMP - \"out.lmp\"\n");
+        expect_file("victim.lmp", victim, victim_time);
+        EXPECT_EQ(get_ctime(path("victim.lmp")), victim_changed) << "written through the link";
+        struct stat st;
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "logs", "out.lmp", "victim.lmp"}));
+        ASSERT_EQ(std::remove(out.c_str()), 0);
+    }
+}
+
+// A signal that ends the edit while it writes a demo waits for that
+// demo's time to be restored: the demo is edited and keeps its time, no
+// later demo is touched, and the signal then ends the program. strace
+// holds the first header write while SIGTERM comes, with a few demos
+// edited one after another and with 40 edited side by side.
+TEST_F(write_rules, SignalDuringTheEditWaitsForTheTimeRestore)
+{
+    if (on_windows())
+        GTEST_SKIP() << "POSIX signals and strace";
+    if (!strace_usable())
+        GTEST_SKIP() << "no usable strace here to hold the write";
+    ASSERT_EQ(mkdir(path("logs").c_str(), 0777), 0);
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(std::to_string(count) + " demos");
+        for (const std::string& name : folder_names(dir)) {
+            if (name != "logs")
+                std::remove(path(name).c_str());
+        }
+        std::vector<std::string> names;
+        std::vector<mtime> changed;
+        for (int i = 0; i < count; i++) {
+            names.push_back("d" + std::to_string(100 + i) + ".lmp");
+            put(names.back(), view_before, demo_time(i));
+            changed.push_back(get_ctime(path(names.back())));
+        }
+        let_clock_pass(changed.back());
+        const std::string log = path("logs/write.txt");
+        std::remove(log.c_str());
+        run_options how;
+        how.timeout = 60;
+        how.prefix = under_strace(
+            {"-o", log, "-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_exit=400000:when=1"});
+        bool sent = false;
+        how.while_running = [&](int) {
+            // strace shows the write's first half, after the pid of the
+            // program, once it is made.
+            long pid = 0;
+            wait_until([&] {
+                std::string seen;
+                try {
+                    seen = read_file(log);
+                } catch (const std::exception&) {
+                }
+                if (seen.find("pwrite64(") == std::string::npos)
+                    return false;
+                pid = std::atol(seen.c_str());
+                return pid > 0;
+            });
+            sent = pid > 0 && kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+        };
+        run_result r = tavorin({"-viewer", "*.lmp"}, how);
+        EXPECT_TRUE(sent) << "strace never showed the write";
+        EXPECT_EQ(r.code, 128 + SIGTERM) << ran(r);
+        EXPECT_EQ(r.out, "");
+        for (int i = 0; i < count; i++) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_TRUE(same_bytes(read_file(path(names[i])), i == 0 ? view_after : view_before));
+            EXPECT_EQ(get_mtime(path(names[i])), demo_time(i));
+            if (i > 0) {
+                EXPECT_EQ(get_ctime(path(names[i])), changed[static_cast<std::size_t>(i)])
+                    << "a later demo was written or stamped";
+            }
+        }
+    }
+}
+
+// Under a small limit of open files (ulimit -n 64) the edit and the
+// listing of 500 demos take every one: the edit holds few files open at
+// once, and none is skipped for want of a descriptor.
+TEST_F(write_rules, FewDescriptorsSkipNoDemo)
+{
+    if (on_windows())
+        GTEST_SKIP() << "a POSIX limit of descriptors; Windows handles have none that a program meets, and wine "
+                        "itself needs more than 64";
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; i++) {
+        names.push_back("d" + std::to_string(1000 + i) + ".lmp");
+        put(names.back(), view_before, demo_time(i));
+    }
+    run_options how;
+    how.open_files = 64;
+    run_result r = tavorin({"-viewer", "*.lmp"}, how);
+    EXPECT_EQ(r.code, 0) << ran(r).substr(0, 400);
+    std::string lines;
+    for (const std::string& name : names)
+        lines += edit_line(name, to_indigo);
+    EXPECT_EQ(r.out, lines + summary(500, 0));
+    EXPECT_EQ(r.err, "");
+    std::size_t edited = 0;
+    for (int i = 0; i < 500; i++) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        edited += read_file(path(name)) == view_after && get_mtime(path(name)) == demo_time(i);
+    }
+    EXPECT_EQ(edited, 500u) << "demos edited with their times kept";
+
+    r = tavorin({"*.lmp"}, how);
+    EXPECT_EQ(r.code, 0) << ran(r).substr(0, 400);
+    std::size_t listed = 0;
+    for (std::size_t at = r.out.find("LMP file      : "); at != std::string::npos;
+         at = r.out.find("LMP file      : ", at + 1))
+        listed++;
+    EXPECT_EQ(listed, 500u);
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
+    EXPECT_EQ(r.err, "");
 }

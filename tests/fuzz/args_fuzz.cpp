@@ -8,9 +8,10 @@
 //
 // Safety: the fuzzer may run as root, so no argument may lead outside the
 // scratch folder. The token table names only files inside it; free-form
-// arguments lose every '/', '\' and ".."; and an argument that a
-// file-to-file option would take as a file name never begins with '/'
-// (an option word such as /chop there would be a file at the root).
+// arguments lose every '/', '\' and ".."; and no word that the program
+// takes for a file, a pattern or a folder begins with '/': an option word
+// such as /chop as a file-to-file job's file name, a lone "/", or any word
+// after "--" would lead to the root.
 //
 // After each run: the exit code is 0 to 3; a run that does not end with 0
 // has changed no file (a failed job leaves an earlier Out as it was); every
@@ -58,7 +59,7 @@ const char* const tokens[] = {
     ".hidden.lmp", "new", "new.lmp", "out.lmp", "x.y", "*.lmp", "?.lmp", "*", "*.*", "*.LMP",
     "????.lmp", "*a*", "?", ".", "sub/nofile.lmp", "nofile.lmp",
     // whole-word options: new tokens go last, so that earlier inputs keep their picks
-    "--json", "--version", "-totext", "-fromtext", "a.txt",
+    "--json", "--version", "--", "-r", "--recursive", "-totext", "-fromtext", "a.txt",
 };
 constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
 constexpr std::size_t max_args = 12;
@@ -258,10 +259,27 @@ bool is_job_option(const std::string& a)
     return name == "convert" || name == "cut" || name == "chop" || name == "wait";
 }
 
+// A word beginning with '/' that is no option is a path at the root (and
+// after "--" every word is a word): such a word begins with '-' instead.
+bool is_slash_option(const std::string& a)
+{
+    for (const char* name : {"?", "h", "help", "viewer", "heretic", "ver", "convert", "cut", "chop", "wait"}) {
+        if (a == std::string("/") + name)
+            return true;
+    }
+    return false;
+}
+
 // The arguments that a file-to-file option takes by position never begin
-// with '/'.
+// with '/', nor does any other word that is not an option.
 void keep_inside(std::vector<std::string>& args)
 {
+    bool words_only = false;
+    for (std::string& a : args) {
+        if (!a.empty() && a[0] == '/' && (words_only || !is_slash_option(a)))
+            a[0] = '-';
+        words_only = words_only || a == "--";
+    }
     for (std::size_t i = 0; i < args.size(); i++) {
         if (!is_job_option(args[i]))
             continue;

@@ -94,6 +94,17 @@ void expect_size_limit_report(const std::string& err)
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
 }
 
+void expect_reason(const std::string& err, const std::string& name, const std::string& reason)
+{
+    if (!on_windows() && !reason.empty()) {
+        EXPECT_EQ(err, name + ": " + reason + "\n");
+        return;
+    }
+    EXPECT_EQ(err.rfind(name + ": ", 0), 0u) << err;
+    EXPECT_GT(err.size(), name.size() + 3) << "no reason: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+}
+
 void PrintTo(const mtime& t, std::ostream* os)
 {
     *os << t.sec << "." << t.nsec << " s";

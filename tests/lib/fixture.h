@@ -40,6 +40,13 @@ protected:
 // the text before it and the single line end are checked.
 void expect_size_limit_report(const std::string& err);
 
+// The system's reason for a file that could not be opened, created or
+// written, as it follows the message on standard error: "name: reason",
+// one line. Under wine the C runtime words some reasons its own way, so on
+// Windows, or for an empty reason, only the name and the single line are
+// checked.
+void expect_reason(const std::string& err, const std::string& name, const std::string& reason);
+
 // File times in failure messages.
 void PrintTo(const mtime& t, std::ostream* os);
 

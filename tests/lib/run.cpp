@@ -91,6 +91,22 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err, pid_t pid
     }
 }
 
+// This program's environment without the locale's names, then extra.
+// Wine keeps them: it reads file names in the locale's character set, and
+// the Windows build takes nothing else from them.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> words;
+    for (char** e = environ; *e != nullptr; e++) {
+        const std::string word = *e;
+        const std::string name = word.substr(0, word.find('='));
+        if (on_windows() || (name != "LC_ALL" && name != "LC_CTYPE" && name != "LANG"))
+            words.push_back(word);
+    }
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
+}
+
 void make_pipe(int fds[2])
 {
     if (pipe(fds) != 0)
@@ -130,7 +146,8 @@ bool set_limit(int resource, long long value)
 
 // Runs in the child after fork: only async-signal-safe calls. out_fd is -1
 // when standard output goes to how.stdout_path.
-[[noreturn]] void exec_child(char* const* argv, const char* cwd, int out_fd, int err_fd, const run_options& how)
+[[noreturn]] void exec_child(char* const* argv, char** envp, const char* cwd, int out_fd, int err_fd,
+                             const run_options& how)
 {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
         signal(sig, SIG_DFL);
@@ -155,15 +172,22 @@ bool set_limit(int resource, long long value)
     }
     if (how.address_space >= 0 && !set_limit(RLIMIT_AS, how.address_space))
         _exit(126);
+    if (how.open_files >= 0 && !set_limit(RLIMIT_NOFILE, how.open_files))
+        _exit(126);
     for (const int sig : how.ignored)
         signal(sig, SIG_IGN);
     if (how.uid >= 0) {
         const auto id = static_cast<uid_t>(how.uid);
-        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
+        gid_t groups[16];
+        const std::size_t count = std::min<std::size_t>(how.groups.size(), 16);
+        for (std::size_t k = 0; k < count; k++)
+            groups[k] = static_cast<gid_t>(how.groups[k]);
+        if (setgroups(count, groups) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0)
             _exit(126);
     }
     for (const int fd : how.closed)
         close(fd);
+    environ = envp;
     execvp(argv[0], argv);
     _exit(127);
 }
@@ -188,6 +212,12 @@ run_result run(const std::vector<std::string>& args, const std::string& cwd, con
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_words = child_environment(how.env);
+    std::vector<char*> envp;
+    for (std::string& w : env_words)
+        envp.push_back(&w[0]);
+    envp.push_back(nullptr);
+
     int out_pipe[2] = {-1, -1};
     int err_pipe[2];
     if (how.stdout_path.empty())
@@ -208,7 +238,7 @@ run_result run(const std::vector<std::string>& args, const std::string& cwd, con
         if (out_pipe[0] >= 0)
             close(out_pipe[0]);
         close(err_pipe[0]);
-        exec_child(argv.data(), cwd.c_str(), out_pipe[1], err_pipe[1], how);
+        exec_child(argv.data(), envp.data(), cwd.c_str(), out_pipe[1], err_pipe[1], how);
     }
     if (out_pipe[1] >= 0)
         close(out_pipe[1]);
@@ -255,6 +285,18 @@ bool on_windows()
 {
     const char* host = std::getenv("TAVORIN_HOST");
     return host != nullptr && std::string(host) == "windows";
+}
+
+bool on_emulator()
+{
+    const char* cmd = std::getenv("TAVORIN_CMD");
+    if (cmd == nullptr)
+        return false;
+    std::istringstream in(cmd);
+    std::string first;
+    in >> first;
+    const std::size_t slash = first.rfind('/');
+    return first.compare(slash == std::string::npos ? 0 : slash + 1, 5, "qemu-") == 0;
 }
 
 mtime kept_time(mtime t)

@@ -1,5 +1,6 @@
 // Runs of the program under test (POSIX): the built one, or the command in
-// $TAVORIN_CMD (such as the Windows build through wine).
+// $TAVORIN_CMD (such as the Windows build through wine, or the aarch64
+// build through qemu-aarch64).
 #pragma once
 
 #include "lib/files.h"
@@ -26,6 +27,7 @@ struct run_options {
     long long fsize_limit = -1;          // RLIMIT_FSIZE in bytes; SIGXFSZ then ignored...
     bool sigxfsz_default = false;        // ...unless this keeps it at its default
     long long address_space = -1;        // RLIMIT_AS in bytes
+    long long open_files = -1;           // RLIMIT_NOFILE, as `ulimit -n` sets it
     std::vector<int> closed;             // of 0, 1, 2: closed when the program starts
     std::string stdout_path;             // standard output written to this file instead
     bool stdout_reader_closed = false;   // standard output a pipe whose reader has closed
@@ -33,8 +35,14 @@ struct run_options {
     std::vector<int> ignored;            // signals ignored when the program starts
     int umask = -1;                      // the program's umask
     int uid = -1;                        // user (and group of the same number) to run as
+    std::vector<int> groups;             // and the supplementary groups it is a member of
     std::vector<std::string> prefix;     // words before the program, such as strace and its options
     double timeout = 0;                  // seconds; then the program is killed (timed_out)
+    // "NAME=value" set in the program's environment. LC_ALL, LC_CTYPE and
+    // LANG are removed from it unless set here, so that every run writes
+    // the console bytes of no particular locale (through wine they stay:
+    // wine reads names by them).
+    std::vector<std::string> env;
     // Called in the test while the program runs (before its output is
     // read), with the program's process id.
     std::function<void(int pid)> while_running;
@@ -62,6 +70,10 @@ std::vector<std::string> under_strace(const std::vector<std::string>& options);
 // True when the program under test is the Windows build ($TAVORIN_HOST is
 // "windows"), run through wine.
 bool on_windows();
+
+// True when the program under test runs through a user-mode emulator: the
+// first word of $TAVORIN_CMD is a qemu- program, such as qemu-aarch64.
+bool on_emulator();
 
 // t as the host keeps it: Windows counts file times in whole 100-nanosecond
 // ticks, so there the nanoseconds are cut to a multiple of 100.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,62 @@ TEST(in_order, runs_at_most_a_window_ahead_and_shares_the_work)
         EXPECT_GT(workers.size(), 1u);
     }
     EXPECT_LE(workers.size(), 1u + batch_helpers);
+}
+
+namespace {
+
+// A result that counts how many are alive, as one that holds a file open
+// would hold a descriptor; a moved-from one holds nothing.
+class counted {
+public:
+    counted(std::atomic<int>& alive, std::atomic<int>& most) : alive_(&alive), most_(&most)
+    {
+        const int now = ++alive;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+    counted(counted&& other) noexcept : alive_(other.alive_), most_(other.most_) { other.alive_ = nullptr; }
+    counted& operator=(counted&& other) noexcept
+    {
+        std::swap(alive_, other.alive_);
+        std::swap(most_, other.most_);
+        return *this;
+    }
+    ~counted()
+    {
+        if (alive_ != nullptr)
+            --*alive_;
+    }
+
+private:
+    std::atomic<int>* alive_;
+    std::atomic<int>* most_;
+};
+
+}  // namespace
+
+// However slow the taking, the results alive at once (made, waiting, or
+// taken and not yet dropped) stay within the window, and every one is
+// dropped in the end.
+TEST(in_order, keeps_at_most_a_window_of_results_alive)
+{
+    std::atomic<int> alive{0};
+    std::atomic<int> most{0};
+    std::size_t taken = 0;
+    in_order<counted>(
+        4000, [&](std::size_t i) {
+            busy(i);
+            return counted(alive, most);
+        },
+        [&](counted&&) {
+            if (++taken % 97 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+        });
+    EXPECT_EQ(taken, 4000u);
+    EXPECT_EQ(alive, 0);
+    EXPECT_GT(most, 0);
+    EXPECT_LE(static_cast<std::size_t>(most.load()), batch_window_here());
 }
 
 // What the work throws comes out in its place: every result before it is

@@ -49,7 +49,10 @@ void expect_job(const std::vector<std::string>& args, const expected& e)
     ASSERT_TRUE(parsed) << parsed.error().message;
     const options& o = *parsed;
     EXPECT_EQ(o.what, e.what);
-    EXPECT_EQ(o.file, e.file);
+    // The listing and the edit: the first word with its extension; a
+    // file-to-file job: In.
+    const bool words = e.what == job::listing || e.what == job::edit || e.what == job::usage;
+    EXPECT_EQ(words ? (o.words.empty() ? std::string() : o.words.front().name) : o.file, e.file);
     EXPECT_EQ(o.out, e.out);
     EXPECT_EQ(o.start, e.start);
     EXPECT_EQ(o.tics, e.tics);
@@ -84,15 +87,20 @@ TEST(parse_command_line, help_version_listing_and_edit)
         {{"--help"}, {job::help}},
         {{"--json", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::doom, true}},
         {{"d", "-heretic", "--json", "--json"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic, true}},
-        // never read after a job's own arguments
-        {{"-chop", "1", "in", "out", "--json"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
         {{"--version"}, {job::version}},
         // a help option ends the walk, also after a file and before an error
         {{"a", "/?"}, {job::usage, "a.lmp"}},
         {{"-h", "-x", "a", "b"}, {job::usage}},
         {{"demo"}, {job::listing, "demo.lmp"}},
         {{"*"}, {job::listing, "*.lmp"}},
-        {{"sub.d/demo"}, {job::listing, "sub.d/demo"}},
+        // a dot in a folder part alone no longer keeps .lmp away
+        {{"sub.d/demo"}, {job::listing, "sub.d/demo.lmp"}},
+        {{"sub.d/demo.x"}, {job::listing, "sub.d/demo.x"}},
+        // several words, and every word after "--" a file
+        {{"a", "b"}, {job::listing, "a.lmp"}},
+        {{"--", "-h"}, {job::listing, "-h.lmp"}},
+        {{"-r", "d"}, {job::listing, "d.lmp"}},
+        {{"d", "-viewer", "0"}, {job::edit, "d.lmp", "", 0, 0, 0, v::cycle}},
         {{""}, {job::listing, ".lmp"}},
         {{"-heretic", "d"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic}},
         {{"d", "/heretic"}, {job::listing, "d.lmp", "", 0, 0, 0, v::none, 0, game::heretic}},
@@ -119,18 +127,12 @@ TEST(parse_command_line, the_walk_stops_at_a_job_once_it_has_its_arguments)
     const std::vector<std::pair<std::vector<std::string>, expected>> rows = {
         {{"-cut", "2", "5.5", "in", "out"}, {job::cut, "in.lmp", "out.lmp", 2, 5.5}},
         {{"/cut", " 3", "1e1", "in.x", "out.y"}, {job::cut, "in.x", "out.y", 3, 10}},
-        {{"-cut", "abc", "-2", "-in", "/out"}, {job::cut, "-in.lmp", "/out.lmp", 0, -2}},
+        {{"-cut", "-0", "-2", "-in", "/out"}, {job::cut, "-in.lmp", "/out.lmp", 0, -2}},
         {{"-chop", "35", "in", "out"}, {job::chop, "in.lmp", "out.lmp", 0, 35}},
         {{"-wait", "1e999", "in", "out"}, {job::wait, "in.lmp", "out.lmp", 0, read_double("1e999")}},
-        // nothing after the job's own arguments is read
-        {{"-chop", "1", "in", "out", "-heretic"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
-        {{"-wait", "2", "in", "out", "-x", "more"}, {job::wait, "in.lmp", "out.lmp", 0, 2}},
-        {{"-cut", "1", "2", "in", "out", "-h"}, {job::cut, "in.lmp", "out.lmp", 1, 2}},
         {{"-heretic", "-wait", "2", "in", "out"}, {job::wait, "in.lmp", "out.lmp", 0, 2, 0, viewer_request::none, 0, game::heretic}},
-        // a file argument before the job is replaced by its In
-        {{"first", "-chop", "1", "in", "out"}, {job::chop, "in.lmp", "out.lmp", 0, 1}},
         {{"-convert", "old", "new"}, {job::convert, "old.lmp", "new.lmp"}},
-        {{"-convert", "old", "new", "1.6", "-x"}, {job::convert, "old.lmp", "new.lmp", 0, 0, 6}},
+        {{"-convert", "old", "new", "1.6"}, {job::convert, "old.lmp", "new.lmp", 0, 0, 6}},
         // a -ver before it gives -convert its version, unless -convert has one
         {{"-ver", "1.7", "-convert", "old", "new"}, {job::convert, "old.lmp", "new.lmp", 0, 0, 7}},
         {{"-ver", "1.7", "-convert", "old", "new", "1.5"}, {job::convert, "old.lmp", "new.lmp", 0, 0, 5}},
@@ -144,13 +146,11 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"-x"}, "Invalid parameter - \"-x\"\n"},
         {{"-"}, "Invalid parameter - \"-\"\n"},
-        {{"/"}, "Invalid parameter - \"/\"\n"},
         {{"-HELP"}, "Invalid parameter - \"-HELP\"\n"},
         {{"-Ver", "1.6", "d"}, "Invalid parameter - \"-Ver\"\n"},
         {{"---help"}, "Invalid parameter - \"---help\"\n"},
         {{"-version"}, "Invalid parameter - \"-version\"\n"},
         {{"-json", "d"}, "Invalid parameter - \"-json\"\n"},
-        {{"/json", "d"}, "Invalid parameter - \"/json\"\n"},
         {{"--JSON", "d"}, "Invalid parameter - \"--JSON\"\n"},
         {{"--json"}, "You must specify a LMP file.\n"},
         // --json lists only: the second of the two ends the walk
@@ -159,9 +159,18 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
         {{"-ver", "2", "--json"}, "Invalid LMP version - \"2\"\n"},
         {{"--json", "-cut"}, "--json lists demos only.\n"},
         {{"--json", "/convert", "a", "b"}, "--json lists demos only.\n"},
-        {{"a", "b"}, "LMP file already specified - \"a.lmp\"\n"},
-        {{"a", "b", "-h"}, "LMP file already specified - \"a.lmp\"\n"},
-        {{"d", "-viewer", "0"}, "LMP file already specified - \"d.lmp\"\n"},
+        // nothing may be left over, or stand before a job, or go unused
+        {{"-chop", "1", "in", "out", "--json"}, "Unexpected argument - \"--json\"\n"},
+        {{"-chop", "1", "in", "out", "-heretic"}, "Unexpected argument - \"-heretic\"\n"},
+        {{"-wait", "2", "in", "out", "-x", "more"}, "Unexpected argument - \"-x\"\n"},
+        {{"-cut", "1", "2", "in", "out", "-h"}, "Unexpected argument - \"-h\"\n"},
+        {{"-convert", "old", "new", "1.6", "-x"}, "Unexpected argument - \"-x\"\n"},
+        {{"first", "-chop", "1", "in", "out"}, "Unexpected argument - \"first\"\n"},
+        {{"-viewer", "-chop", "1", "in", "out"}, "-viewer cannot be used with -chop.\n"},
+        {{"-ver", "1.6", "/cut", "1", "2", "in", "out"}, "-ver cannot be used with /cut.\n"},
+        {{"-r", "-convert", "old", "new"}, "-r cannot be used with -convert.\n"},
+        {{"-chop", "1s", "in", "out"}, "Invalid number - \"1s\"\n"},
+        {{"-cut", "1", "0x10", "in", "out"}, "Invalid number - \"0x10\"\n"},
         {{"-heretic"}, "You must specify a LMP file.\n"},
         {{"-viewer"}, "You must specify a LMP file.\n"},
         {{"-ver", "1.9"}, "You must specify a LMP file.\n"},
@@ -169,8 +178,8 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
         {{"/ver"}, "LMP version required for /ver.\n"},
         {{"-ver", "2.0", "d"}, "Invalid LMP version - \"2.0\"\n"},
         {{"-ver", "1.3", "d"}, "Invalid LMP version - \"1.3\"\n"},
-        {{"-ver", "x", "d"}, "Invalid LMP version - \"x\"\n"},
-        {{"-ver", "-h", "d"}, "Invalid LMP version - \"-h\"\n"},
+        {{"-ver", "x", "d"}, "Invalid number - \"x\"\n"},
+        {{"-ver", "-h", "d"}, "Invalid number - \"-h\"\n"},
         {{"-viewer", "7", "d"}, "Invalid viewpoint - 7.\n"},
         {{"-viewer", "5"}, "Invalid viewpoint - 5.\n"},
         {{"-cut"}, "4 more parameter(s) required for -cut.\n"},
@@ -182,13 +191,22 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
         {{"/convert", "old"}, "In.LMP and Out.LMP required for /convert.\n"},
         {{"-convert", "old", "new", "1.3"}, "Invalid target version - \"1.3\"\n"},
         // the argument after Out is -convert's version, whatever it looks like
-        {{"-convert", "old", "new", "-heretic"}, "Invalid target version - \"-heretic\"\n"},
+        {{"-convert", "old", "new", "-heretic"}, "Invalid number - \"-heretic\"\n"},
         {{"-chop", "100", "a", "a.lmp"}, "In.LMP and Out.LMP must be different files.\n"},
         {{"-cut", "1", "2", "x.lmp", "x"}, "In.LMP and Out.LMP must be different files.\n"},
         {{"-convert", "same", "same"}, "In.LMP and Out.LMP must be different files.\n"},
     };
     for (const auto& [args, message] : rows)
         expect_error(args, message);
+    // A word beginning with '/' that names no option is a path on POSIX;
+    // on Windows every such word is an option.
+    if (host_slash_starts_paths()) {
+        expect_job({"/"}, {job::listing, "/.lmp"});  // the root folder, when no /.lmp is there
+        expect_job({"/json", "d"}, {job::listing, "/json.lmp"});
+    } else {
+        expect_error({"/"}, "Invalid parameter - \"/\"\n");
+        expect_error({"/json", "d"}, "Invalid parameter - \"/json\"\n");
+    }
 }
 
 TEST(parse_command_line, a_name_past_the_host_limit_is_refused)

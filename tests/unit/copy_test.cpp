@@ -53,7 +53,7 @@ TEST_F(copy_test, copies_the_bytes_asked_for_at_any_offsets)
         SCOPED_TRACE(std::to_string(r.in_offset) + " to " + std::to_string(r.out_offset) + ", " +
                      std::to_string(r.count) + " bytes");
         const host_file in = host_open_read(path("in.lmp"));
-        host_file out = host_open_write(path("out.lmp"));
+        host_file out = open_new("out.lmp");
         ASSERT_TRUE(in.is_open() && out.is_open());
         const std::string before(static_cast<std::size_t>(r.out_offset), 'x');
         ASSERT_TRUE(out.write(before.data(), before.size()));
@@ -79,7 +79,7 @@ TEST_F(copy_test, an_in_that_ends_early_is_a_failed_read)
     for (const std::int64_t out_offset : {std::int64_t{7}, std::int64_t{13}}) {
         SCOPED_TRACE(out_offset);
         const host_file in = host_open_read(path("in.lmp"));
-        host_file out = host_open_write(path("out.lmp"));
+        host_file out = open_new("out.lmp");
         ASSERT_TRUE(in.is_open() && out.is_open());
         const std::string before(static_cast<std::size_t>(out_offset), 'x');
         ASSERT_TRUE(out.write(before.data(), before.size()));
@@ -114,10 +114,10 @@ TEST_F(copy_test, tells_a_failed_read_from_a_failed_write)
                          (in_readable ? ", Out not writable" : ", In not readable"));
             // A file opened only for writing cannot be read, one opened
             // only for reading cannot be written.
-            const host_file in = in_readable ? host_open_read(path("in.lmp")) : host_open_write(path("other.lmp"));
+            const host_file in = in_readable ? host_open_read(path("in.lmp")) : open_new("other.lmp");
             const std::string before(static_cast<std::size_t>(r.out_offset), 'x');
             write_file("out.lmp", before);
-            host_file out = in_readable ? host_open_read(path("out.lmp")) : host_open_write(path("out.lmp"));
+            host_file out = in_readable ? host_open_read(path("out.lmp")) : open_new("out.lmp");
             ASSERT_TRUE(in.is_open() && out.is_open());
             if (!in_readable) {
                 ASSERT_TRUE(out.write(before.data(), before.size()));

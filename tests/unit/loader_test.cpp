@@ -161,7 +161,7 @@ TEST_F(load_demo_test, rejects_short_files_and_bad_headers_with_their_message)
 // A file that cannot be read: open for writing only.
 TEST_F(load_demo_test, a_failed_read_makes_the_file_unreadable)
 {
-    host_file file = host_open_write(path("w.lmp"));
+    host_file file = open_new("w.lmp");
     ASSERT_TRUE(file.is_open());
     const std::string bytes = header() + "\x80";
     ASSERT_TRUE(file.write(bytes.data(), bytes.size()));

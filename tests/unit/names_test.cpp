@@ -5,28 +5,46 @@
 
 #include "names.h"
 
-TEST(process_ext, adds_lmp_only_to_a_name_without_a_dot)
+// The last component decides: a dot only in a folder part no longer keeps
+// ".lmp" away, unless a file of exactly the name is there; a device or a
+// FIFO keeps its name as typed.
+TEST(process_ext, adds_lmp_when_the_last_component_has_no_dot)
 {
     struct row {
         const char* in;
+        std::size_t last_at;
+        typed_name as_typed;
         const char* out;
     };
+    using t = typed_name;
     const row rows[] = {
-        {"demo", "demo.lmp"},     {"*", "*.lmp"},   {"", ".lmp"},
-        {"demo.LMP", "demo.LMP"}, {"*.*", "*.*"},   {"../demo", "../demo"},
-        {"dir.d/demo", "dir.d/demo"},
+        {"demo", 0, t::nothing, "demo.lmp"},         {"*", 0, t::nothing, "*.lmp"},
+        {"", 0, t::nothing, ".lmp"},                 {"demo.LMP", 0, t::nothing, "demo.LMP"},
+        {"*.*", 0, t::nothing, "*.*"},               {"../demo", 3, t::nothing, "../demo.lmp"},
+        {"./run", 2, t::nothing, "./run.lmp"},       {"dir.d/demo", 6, t::nothing, "dir.d/demo.lmp"},
+        {"dir.d/demo", 6, t::regular_file, "dir.d/demo"},
+        {"demo", 0, t::regular_file, "demo.lmp"},    // no dot at all: as ever
+        {"fifo", 0, t::other_file, "fifo"},          {"/dev/full", 5, t::other_file, "/dev/full"},
+        {"dir.d/x.lmp", 6, t::regular_file, "dir.d/x.lmp"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(process_ext(r.in, 255), std::optional<std::string>(r.out)) << r.in;
+        EXPECT_EQ(process_ext(r.in, r.last_at, r.as_typed, 255), std::optional<std::string>(r.out)) << r.in;
 }
 
 TEST(process_ext, keeps_names_up_to_the_limit_whole_and_refuses_longer_ones)
 {
     const std::size_t limit = 300;
-    EXPECT_EQ(process_ext(std::string(limit - 4, 'a'), limit), std::string(limit - 4, 'a') + ".lmp");
-    EXPECT_EQ(process_ext(std::string(limit - 3, 'a'), limit), std::nullopt);  // ".lmp" makes it too long
-    EXPECT_EQ(process_ext(std::string(limit - 1, 'a') + ".x", limit), std::nullopt);
-    EXPECT_EQ(process_ext(std::string(limit - 2, 'a') + ".x", limit), std::string(limit - 2, 'a') + ".x");
+    const auto ext = [&](const std::string& name) { return process_ext(name, 0, typed_name::nothing, limit); };
+    EXPECT_EQ(ext(std::string(limit - 4, 'a')), std::string(limit - 4, 'a') + ".lmp");
+    EXPECT_EQ(ext(std::string(limit - 3, 'a')), std::nullopt);  // ".lmp" makes it too long
+    EXPECT_EQ(ext(std::string(limit - 1, 'a') + ".x"), std::nullopt);
+    EXPECT_EQ(ext(std::string(limit - 2, 'a') + ".x"), std::string(limit - 2, 'a') + ".x");
+}
+
+TEST(printable, control_bytes_become_question_marks)
+{
+    EXPECT_EQ(printable("a\x1b[31mb\x7f\x01\x1f.lmp"), "a?[31mb???.lmp");
+    EXPECT_EQ(printable("caf\xc3\xa9 \xfe~"), "caf\xc3\xa9 \xfe~");
 }
 
 TEST(all_lower, lowers_ascii_letters_only)

@@ -43,6 +43,18 @@ int open_for_output(const std::string& path)
 
 }  // namespace
 
+host_file scratch_test::open_new(const std::string& name) const
+{
+    std::string temp;
+    host_file file = host_create_temp(path(name), temp);
+    EXPECT_TRUE(file.is_open()) << "cannot make a file beside " << name;
+    if (file.is_open()) {
+        EXPECT_TRUE(host_replace(temp, path(name))) << "cannot name the new file " << name;
+    }
+    host_release_guard();
+    return file;
+}
+
 void scratch_test::SetUp()
 {
     std::error_code error;

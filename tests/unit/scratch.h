@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ protected:
     std::string read_file(const std::string& name) const;
     // The names in the scratch folder, sorted.
     std::vector<std::string> names() const;
+    // name as a new, empty file (any file of that name replaced), open
+    // for writing only.
+    host_file open_new(const std::string& name) const;
     // Make name read-only (the read-only attribute on Windows).
     void make_read_only(const std::string& name) const;
 

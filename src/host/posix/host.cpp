@@ -1,13 +1,17 @@
 // The host layer on POSIX systems.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +33,32 @@ volatile std::sig_atomic_t guard_active = 0;
 // signal ends the program as it would have.
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void end_by_signal(int sig)
+// A hold of the signals, and the one that came while held. Only the
+// thread that started the program takes these signals.
+volatile std::sig_atomic_t holding = 0;
+volatile std::sig_atomic_t held_signal = 0;
+
+// What was being written goes, then the signal ends the program as it
+// would have: at once outside a handler, or as the handler returns, the
+// signal blocked until then.
+void end_now(int sig)
 {
     if (guard_active)
         unlink(guarded_path);
-    // The handler was reset on entry; the signal, blocked until it returns,
-    // then ends the program.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
     raise(sig);
+}
+
+extern "C" void end_by_signal(int sig)
+{
+    if (holding && sig != SIGPIPE) {
+        held_signal = sig;
+        return;
+    }
+    end_now(sig);
 }
 
 // The ending signals held back while the guard changes.
@@ -197,6 +220,38 @@ bool host_file::close()
     return ::close(fd_of(release())) == 0;
 }
 
+host_signal_hold::host_signal_hold()
+{
+    holding = 1;
+}
+
+host_signal_hold::~host_signal_hold()
+{
+    holding = 0;
+    // A signal that came meanwhile ends the program now.
+    if (held_signal != 0)
+        end_now(held_signal);
+}
+
+host_thread_start::host_thread_start()
+{
+    static_assert(sizeof(sigset_t) <= sizeof before_, "room for a signal mask");
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : ending_signals)
+        sigaddset(&set, sig);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+    std::memcpy(before_, &before, sizeof before);
+}
+
+host_thread_start::~host_thread_start()
+{
+    sigset_t before;
+    std::memcpy(&before, before_, sizeof before);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 void host_start()
 {
     // A closed standard descriptor would be the next file opened. Standard
@@ -222,10 +277,27 @@ void host_start()
             continue;  // ignored by whoever started us: it stays so
         struct sigaction action = {};
         action.sa_handler = end_by_signal;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }
+}
+
+std::size_t host_open_file_limit()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+void host_make_room_for_files(std::size_t count)
+{
+    // A descriptor of that number grows the table, which stays grown.
+    if (count == 0 || count > host_open_file_limit())
+        return;
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
+    if (fd >= 0)
+        close(fd);
 }
 
 std::size_t host_max_path()
@@ -242,6 +314,62 @@ std::string host_dir_part(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string host_join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries)
+{
+    std::unique_ptr<DIR, dir_closer> folder(opendir(dir.empty() ? "." : dir.c_str()));
+    if (!folder)
+        return false;
+    errno = 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            is_folder = fstatat(dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+        }
+        if (is_folder || is_regular_entry(folder.get(), entry))
+            entries.push_back({name, is_folder});
+        errno = 0;
+    }
+    return errno == 0;
+}
+
+bool host_slash_starts_paths()
+{
+    return true;
+}
+
+// "UTF-8", "utf8", "UTF_8": letters and digits alone, letter case aside.
+static bool names_utf8(const char* value)
+{
+    std::string plain;
+    for (const char* c = value; *c != '\0'; c++) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return plain.find("utf8") != std::string::npos;
+}
+
+bool host_console_utf8()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return names_utf8(value);
+    }
+    return false;
 }
 
 found_files host_find_files(const std::string& pattern)
@@ -345,7 +473,15 @@ bool host_replace(const std::string& temp_name, const std::string& path)
 
 host_file host_open_write(const std::string& path)
 {
-    return host_file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Neither made nor emptied: the name may lead elsewhere by now, and a
+    // regular file found there is refused before a byte is written.
+    host_file file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (file.is_open() && (fstat(fd_of(file.handle()), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        file.close();
+        errno = EEXIST;
+    }
+    return file;
 }
 
 void host_remove(const std::string& path)

@@ -61,6 +61,8 @@ int errno_of(DWORD error)
         return ENAMETOOLONG;
     case ERROR_INVALID_HANDLE:
         return EBADF;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
@@ -230,10 +232,15 @@ bool write_all(HANDLE h, const void* data, std::size_t count, std::int64_t offse
     return true;
 }
 
-// Ctrl-C, Ctrl-Break or a closed console end the program: its temporary
-// goes first.
+// Steps that a console event must let finish first: how many holds live.
+volatile LONG holds = 0;
+
+// Ctrl-C, Ctrl-Break or a closed console end the program: steps held
+// finish, and its temporary goes first.
 BOOL WINAPI end_by_console(DWORD)
 {
+    while (InterlockedCompareExchange(&holds, 0, 0) > 0)
+        Sleep(1);
     if (guard_active)
         DeleteFileA(guarded_path);
     return FALSE;  // the system's own handler then ends the program
@@ -330,6 +337,26 @@ bool host_file::close()
     return CloseHandle(handle_of(release())) || fail();
 }
 
+// The console's events come on a thread of their own, which waits for
+// every hold to end.
+host_signal_hold::host_signal_hold()
+{
+    InterlockedIncrement(&holds);
+}
+
+host_signal_hold::~host_signal_hold()
+{
+    InterlockedDecrement(&holds);
+}
+
+// The console's events come on a thread of their own anyway.
+host_thread_start::host_thread_start()
+{
+    (void)before_;
+}
+
+host_thread_start::~host_thread_start() = default;
+
 void host_start()
 {
     // A closed standard stream is opened on the null device; standard
@@ -347,6 +374,18 @@ void host_start()
     if (!_isatty(_fileno(stdout)))
         std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     SetConsoleCtrlHandler(end_by_console, TRUE);
+}
+
+// The program's files are system handles, of which a process may have
+// millions; the C runtime's own limit does not apply to them.
+std::size_t host_open_file_limit()
+{
+    return 1 << 24;
+}
+
+// The handle table grows as it needs to, at no great cost.
+void host_make_room_for_files(std::size_t)
+{
 }
 
 // Windows 10 and later take longer names where the system allows them and
@@ -431,6 +470,46 @@ found_files host_find_files(const std::string& pattern)
     return found;
 }
 
+std::string host_join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '\\' || dir.back() == '/' || dir.back() == ':')
+        return dir + name;
+    return dir + "\\" + name;
+}
+
+bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide_of(host_join(dir, "*")).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return fail();
+    find_closer closer{search};
+    do {
+        const std::string name = ansi_of(entry.cFileName);
+        if (name.empty() || name == "." || name == "..")
+            continue;
+        const DWORD a = entry.dwFileAttributes;
+        if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            // A junction or a link to a folder is never gone through.
+            if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                entries.push_back({name, true});
+        } else if (is_normal_file(a) && !is_device(host_join(dir, name))) {
+            entries.push_back({name, false});
+        }
+    } while (FindNextFileW(search, &entry));
+    return true;
+}
+
+bool host_slash_starts_paths()
+{
+    return false;
+}
+
+bool host_console_utf8()
+{
+    return false;
+}
+
 host_file host_open_read(const std::string& path)
 {
     return open_existing(path, GENERIC_READ);
@@ -460,7 +539,16 @@ path_info host_path_info(const std::string& path)
     } else {
         info.kind = path_kind::regular;
         info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-        info.writable = !info.read_only;
+        // The folder may let the file be replaced where the file itself
+        // may not be written: ask for write access, neither emptying nor
+        // changing it.
+        if (!info.read_only) {
+            const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+            info.writable = h != INVALID_HANDLE_VALUE;
+            if (info.writable)
+                CloseHandle(h);
+        }
     }
     return info;
 }
@@ -507,14 +595,20 @@ bool host_replace(const std::string& temp_name, const std::string& path)
 
 host_file host_open_write(const std::string& path)
 {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    // Neither made nor emptied: the name may lead elsewhere by now, and a
+    // file on disk found there is refused before a byte is written.
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail();
         return host_file();
     }
-    return host_file(reinterpret_cast<std::intptr_t>(h));
+    host_file file(reinterpret_cast<std::intptr_t>(h));
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+        file.close();
+        errno = EEXIST;
+    }
+    return file;
 }
 
 void host_remove(const std::string& path)
