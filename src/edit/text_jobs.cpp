@@ -80,6 +80,12 @@ job_result fromtext_it(const options& o)
         ended = got == 0;
         std::size_t from = 0;
         while (true) {
+            if (const std::size_t n = reader.repeated_line(buffer.get() + from, held - from)) {
+                from += n;
+                if (!drain(false))
+                    return job_failed(job);
+                continue;
+            }
             const char* lf = static_cast<const char*>(std::memchr(buffer.get() + from, '\n', held - from));
             if (lf == nullptr && !(ended && from < held))
                 break;

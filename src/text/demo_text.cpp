@@ -740,6 +740,28 @@ std::optional<std::string> demo_text_reader::line(std::string_view text)
     return std::nullopt;
 }
 
+std::size_t demo_text_reader::repeated_line(const char* text, std::size_t avail)
+{
+    if (part_ != part::tics || last_body_.empty())
+        return 0;
+    // Its number and a blank, the same body, the line end.
+    std::size_t at = 0;
+    while (at < avail && text[at] >= '0' && text[at] <= '9')
+        at++;
+    const std::size_t n = last_body_.size();
+    if (at == 0 || avail - at < n + 2 || text[at] != ' ' || std::memcmp(text + at + 1, last_body_.data(), n) != 0)
+        return 0;
+    at += 1 + n;
+    if (text[at] == '\r' && at + 1 < avail)
+        at++;
+    if (text[at] != '\n')
+        return 0;
+    number_ += 1;
+    out_ += last_record_;
+    records_ += 1;
+    return at + 1;
+}
+
 std::optional<std::string> demo_text_reader::header_line(std::string_view key, std::string_view value)
 {
     if (key == "game") {

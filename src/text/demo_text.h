@@ -79,6 +79,10 @@ public:
     std::optional<std::string> line(std::string_view text);
     // After the last line.
     std::optional<std::string> finish();
+    // The line that starts at text (avail bytes there), when it is the tic
+    // line before it again under its own number, as most are: its length
+    // with its line end, the line read; 0, and nothing read, otherwise.
+    std::size_t repeated_line(const char* text, std::size_t avail);
 
     // The bytes made so far that the caller has not taken: take them, then
     // say how many with taken() and clear them.
