@@ -213,15 +213,21 @@ compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
 compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
 compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
 compare "-chop 1, 256 MiB, vs cp" 1.05 chop_job copy_big chop_ok
-# a DSDA demo of 256 MiB: its records of varying length are walked once
-# when it is loaded, so the listing reads it all, and a job reads it twice
+# a DSDA demo of 256 MiB: its records of varying length are walked once,
+# by the listing when it is loaded, by a job while it copies them
 dsda_list() { "$prog" dsda_big.lmp >"$tmp/list.txt"; }
 dsda_cut() { "$prog" -cut 10 20 dsda_big.lmp out.lmp >/dev/null; }
+dsda_chop() { "$prog" -chop 1 dsda_big.lmp out.lmp >/dev/null; }
+dsda_wait() { "$prog" -wait 1 dsda_big.lmp out.lmp >/dev/null; }
 copy_dsda() { cp "${cp_opts[@]}" dsda_big.lmp copy.lmp; }
 dsda_list_ok() { grep -qx "Game Tics     : $((256 * 1024 * 1024 / 6))" "$tmp/list.txt"; }
 dsda_cut_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 11 * 6)) ]; }
+dsda_chop_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) - 6)) ]; }
+dsda_wait_ok() { [ "$(size out.lmp)" -eq $(($(size dsda_big.lmp) + 6)) ]; }
 compare "listing, DSDA 256 MiB, vs cp" 1.5 dsda_list copy_dsda dsda_list_ok
-compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.5 dsda_cut copy_dsda dsda_cut_ok
+compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.05 dsda_cut copy_dsda dsda_cut_ok
+compare "-chop 1, DSDA 256 MiB, vs cp" 1.05 dsda_chop copy_dsda dsda_chop_ok
+compare "-wait 1, DSDA 256 MiB, vs cp" 1.05 dsda_wait copy_dsda dsda_wait_ok
 # the demo as text and back: -totext of the 256 MiB demo and -fromtext of
 # its text (1.3 GB, 5.1 bytes of text for each byte of the demo) against cp
 # of the demo, and against cp of the text, the bytes each job writes or reads

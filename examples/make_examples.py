@@ -17,12 +17,24 @@ partial.lmp  13-byte header, one player, 2100 whole tics and half of one more:
 invalid.lmp  13-byte header with episode 5, which no game has: rejected
 heretic.lmp  Heretic demo: 7-byte header, one player, E1M1, skill 3, 1050
              tics (30 seconds) of 6-byte inputs; read it with -heretic
+mbf21.lmp    MBF21 demo as woof records it: the 90-byte MBF21 header (25
+             option bytes), one player, MAP07, skill 4, 1050 tics of 5-byte
+             inputs (long tics), then woof's footer of text lines
+dsda.lmp     dsda-doom's -dsdademo: the DSDA extension (version 2, the end
+             marker's offset and the tic count), the MBF21 header, 700
+             records of 5-byte input and an action byte on MAP01, skill 4,
+             then dsda-doom's footer, a PWAD of FEATURES (with the demo's
+             signature), PORTNAME and CMDLINE
+longtics.lmp 13-byte header, version 1.91 (long tics: 5-byte inputs), MAP02,
+             skill 3, 1400 tics (40 seconds), with dsda-doom's footer
 
 The tic records hold plausible input (forward, side, turn, buttons, and for
 Heretic looking/flying and artifact) and never the byte 128, which only the
 end marker holds.
 """
+import hashlib
 import os
+import struct
 import sys
 
 END_MARKER = 128
@@ -55,6 +67,21 @@ def heretic_tic(t, p):
     return tic(t, p) + bytes([look, 0])
 
 
+def long_tic(t, p):
+    """One player's 5-byte long-tic input in tic t: DOOM's forward and side
+    moves, the turn as 16 bits (low byte first) in finer steps than the
+    short tic's one byte, the buttons."""
+    short = tic(t, p)
+    turn = (((t * 5 + p * 3) % 23) - 11) * 100
+    return bytes([short[0], short[1]]) + struct.pack("<h", turn) + short[3:]
+
+
+def dsda_record(t, p):
+    """One player's part of a DSDA tic record: the long-tic input, then the
+    action byte, 0 for a tic without save, load or other action."""
+    return long_tic(t, p) + bytes([0])
+
+
 def tics(count, players, input_=tic):
     present = [p for p in range(4) if players[p] == 1]
     out = bytearray()
@@ -63,6 +90,62 @@ def tics(count, players, input_=tic):
             out += input_(t, p)
     assert END_MARKER not in out
     return bytes(out)
+
+
+# The MBF21 header as woof and dsda-doom write it for one player: version
+# 221, the MBF signature, skill, episode, map, play mode and recording
+# player, the engine's option bytes, the three flags (-respawn, -fast,
+# -nomonsters), the random seed, more options, the count of the option
+# bytes that follow (25) and those bytes, then the presence bytes of 32
+# players.
+MBF_SIGNATURE = bytes([0x1D]) + b"MBF" + bytes([0xE6, 0])
+MBF21_OPTIONS = bytes([1, 0, 0, 128, 0, 1, 1, 0, 1, 0])
+MBF21_COMP = bytes([0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0,
+                    0, 0, 0, 1, 1, 0, 1])
+
+
+def mbf21_header(skill, episode, map_, seed, players=(1, 0, 0, 0)):
+    return bytes([221]) + MBF_SIGNATURE + bytes([skill, episode, map_, 0, 0]) + \
+        bytes([1, 0, 1]) + bytes([0, 0, 0]) + struct.pack(">I", seed) + \
+        MBF21_OPTIONS + bytes([len(MBF21_COMP)]) + MBF21_COMP + \
+        bytes(players) + bytes(28)
+
+
+def dsda_extension(end_offset, count):
+    """The DSDA extension of version 2: byte 255, the DSDA signature, the
+    version, the end marker's offset and the tic count (big-endian), a
+    flags byte."""
+    return bytes([255, 0x1D]) + b"DSDA" + bytes([0xE6, 2]) + \
+        struct.pack(">II", end_offset, count) + bytes([0])
+
+
+def woof_footer(command_line):
+    """woof's footer: a line with its name and version, then a line with
+    the command line."""
+    return b"Woof 10.5.1\n" + command_line + b"\n"
+
+
+def dsda_footer(demo, command_line):
+    """dsda-doom's footer: a PWAD of three lumps with a line end before
+    each and after the last, the directory at the end. FEATURES holds the
+    feature text, then 0x, the feature number (16 hex digits) and the MD5
+    of the demo through its end marker and the number as 8 bytes, least
+    significant first."""
+    number = 0
+    signature = hashlib.md5(demo + struct.pack("<Q", number)).hexdigest()
+    features = b"Tachyeres pteneres\n" + b"0x%016x-" % number + \
+        signature.encode() + bytes(4)
+    lumps = [(b"FEATURES", features), (b"PORTNAME", b"dsda-doom 0.25.6"),
+             (b"CMDLINE", command_line)]
+    data, directory = b"\n", b""
+    for name, lump in lumps:
+        data += b"\n"
+        directory += struct.pack("<II", 12 + len(data), len(lump)) + \
+            name.ljust(8, b"\0")
+        data += lump
+    data += b"\n"
+    return b"PWAD" + struct.pack("<II", len(lumps), 12 + len(data)) + \
+        data + directory
 
 
 def examples():
@@ -80,6 +163,18 @@ def examples():
     yield "invalid.lmp", header13(episode=5) + tics(35, solo) + bytes([END_MARKER])
     yield "heretic.lmp", header7(skill=2, episode=1, map_=1, players=solo) + \
         tics(1050, solo, heretic_tic) + bytes([END_MARKER])
+    yield "mbf21.lmp", mbf21_header(3, 1, 7, 0x6B3BB459) + \
+        tics(1050, solo, long_tic) + bytes([END_MARKER]) + \
+        woof_footer(b'-iwad "freedoom2.wad"')
+    inner = mbf21_header(3, 1, 1, 0xD677707B)
+    records = tics(700, solo, dsda_record)
+    end = len(dsda_extension(0, 0)) + len(inner) + len(records)
+    demo = dsda_extension(end, 700) + inner + records + bytes([END_MARKER])
+    yield "dsda.lmp", demo + dsda_footer(demo, b'-iwad "freedoom2.wad" ')
+    demo = header13(version=111, skill=2, map_=2) + tics(1400, solo, long_tic) + \
+        bytes([END_MARKER])
+    yield "longtics.lmp", demo + \
+        dsda_footer(demo, b'-iwad "freedoom2.wad" -complevel 2 ')
 
 
 def main():

@@ -208,7 +208,7 @@ private:
 
     // Take the results in turn, a run of them at a time, and hand back
     // each run taken to be dropped. While the next is not ready, this
-    // thread waits for the helpers, or works when none has claimed it.
+    // thread drops what was taken or makes a run itself, or waits.
     template <class Take>
     void take_all(Take& take)
     {
@@ -221,9 +221,10 @@ private:
             for (std::size_t i = handed_; i < claimed_ && ready.size() < run_ && ring_[i % window_].ready; i++)
                 ready.push_back(std::move(ring_[i % window_]));
             if (ready.empty()) {
-                if (helpers_waiting_ > 0)
-                    helpers_cv_.notify_all();
-                if ((claimed_ > handed_ && !helpers_.empty()) || !work(locked)) {
+                // Nothing to take: this thread works too, or waits.
+                if (!work(locked)) {
+                    if (helpers_waiting_ > 0)
+                        helpers_cv_.notify_all();
                     taker_waits_ = true;
                     taker_.wait(locked);
                     taker_waits_ = false;

@@ -48,7 +48,8 @@ namespace {
 // ---- Unsigned integers of fixed size, for exact arithmetic on the text
 
 // Up to 1,320 words of 32 bits, the least significant first: enough for
-// 12,001 decimal digits against a power of 5 of as many, and 2^68 over.
+// the division of 12,001 decimal digits by 5^16,952 (the smallest values
+// read) to 68 bits of quotient.
 constexpr int big_words = 1320;
 
 struct big {
@@ -277,8 +278,10 @@ extended round_to(const big& n, long e, bool negative, binary_format f)
 constexpr std::size_t kept_digits = 12000;
 constexpr long long exponent_cap = 1000000000;
 
-// Digits in [0, 10^4933) x 10^E round to a finite extended value, digits
-// below 10^-4951 to a zero.
+// count digits x 10^power lie below 10^(count + power) and from a tenth of
+// it on. From 10^4933 on a value is past the largest extended value (about
+// 1.19 x 10^4932); below 10^-4951, less than half the smallest one (about
+// 3.6 x 10^-4951), so it rounds to a zero.
 constexpr long long largest_power = 4933;
 constexpr long long smallest_power = -4951;
 

@@ -30,21 +30,23 @@ std::string new_header(const demo& d, const header_layout& layout, int digit)
 
 }  // namespace
 
-job_result convert(const options& o)
+namespace {
+
+job_result convert_once(const options& o, bool beside)
 {
     const int digit = version_digit(o.version != 0 ? o.version : 9);
     job_files job;
     job.marks = o.marks;
-    if (job_result failed = load_in(o.file, o.game, job.in))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
     if (!d.layout.version.converts || d.layout.extension != 0)
-        return refuse("LMP is already the newer format - \"" + printable(o.file) + "\"\n");
+        return refuse(job, "LMP is already the newer format - \"" + printable(o.file) + "\"\n");
     // Heretic's long tics and its episode 5: the new layout holds neither.
     const header_layout to = converted_layout(d.layout);
     const std::string header = new_header(d, to, digit);
     if (!(to.input == d.layout.input) || check_header(header, to))
-        return refuse("LMP cannot be converted to the newer format - \"" + printable(o.file) + "\"\n");
+        return refuse(job, "LMP cannot be converted to the newer format - \"" + printable(o.file) + "\"\n");
 
     if (job_result failed = create_out(job, o.out))
         return failed;
@@ -55,4 +57,11 @@ job_result convert(const options& o)
         !dot(job))
         return job_failed(job);
     return finish_job(job);
+}
+
+}  // namespace
+
+job_result convert(const options& o)
+{
+    return made_beside([&o](bool beside) { return convert_once(o, beside); });
 }

@@ -90,8 +90,13 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
     out.found = &found;
     out.index = index;
     out.shown = printable(all_lower(found));
-    out.line.reserve(out.shown.size() + 96);
-    out.line = o.marks->square + (" " + out.shown) + " : ";
+    // Room for the whole line, so that finishing it in turn takes no
+    // allocation.
+    out.line.reserve(out.shown.size() + 128);
+    out.line += o.marks->square;
+    out.line += ' ';
+    out.line += out.shown;
+    out.line += " : ";
     file_status status;
     errno = 0;
     host_file file = open_demo(path, open_mode::update, status);
@@ -106,8 +111,10 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
         return out;
     }
     out.id = status.id;
-    if (files.by_earlier(out.id, index))
-        return out;  // its line says so, in turn
+    if (files.by_earlier(out.id, index)) {
+        out.file = std::move(file);  // its line says so, in turn
+        return out;
+    }
     const outcome<demo> loaded = load_demo(file, status, printable(found), o.game, load_scope::header);
     if (!loaded) {
         const bool rejected = loaded.error().code == exit_code::rejected;
@@ -161,7 +168,10 @@ void make_edit(edit_outcome& e)
         timed = e.file.set_times(e.mtime, e.mtime);
         time_error = errno;
     }
-    e.line += written ? "[done]\n" : "Cannot write LMP file - \"" + e.shown + "\"\n";
+    if (written)
+        e.line += "[done]\n";
+    else
+        e.line += "Cannot write LMP file - \"" + e.shown + "\"\n";
     if (!written) {
         e.error_text = write_failed;
         e.error = write_error;
@@ -221,24 +231,52 @@ edit_plan ver_viewer(const demo& d, const options& o)
 namespace {
 
 // The files opened so far, by identity, with the name each was first
-// found by: a file that a link or another name leads to is edited once.
+// found by and the time its edit gave it: a file that a link or another
+// name leads to is edited once.
 class opened_files {
 public:
+    struct first_match {
+        const std::string* found;
+        bool edited = false;
+        file_time time;
+    };
+
     explicit opened_files(std::size_t count) { first_.reserve(count); }
 
-    // The name that the file's first match was found by, or nothing when
-    // this is it.
-    const std::string* earlier(const edit_outcome& e)
+    // The file's first match, or nothing when this is it.
+    const first_match* earlier(const edit_outcome& e)
     {
         if (!e.id.known())
             return nullptr;
-        const auto seen = first_.emplace(std::make_pair(e.id.device, e.id.number), e.found);
-        return seen.second ? nullptr : seen.first->second;
+        const auto seen =
+            first_.emplace(std::make_pair(e.id.device, e.id.number), first_match{e.found, false, file_time{}});
+        last_ = &seen.first->second;
+        return seen.second ? nullptr : last_;
+    }
+
+    // The first match just seen was edited and given this time.
+    void edited(const file_time& time)
+    {
+        if (last_ == nullptr)
+            return;
+        last_->edited = true;
+        last_->time = time;
     }
 
 private:
-    std::unordered_map<file_key, const std::string*, file_key_hash> first_;
+    std::unordered_map<file_key, first_match, file_key_hash> first_;
+    first_match* last_ = nullptr;
 };
+
+// A file that another match led to, edited before: where the system counts
+// opening it again as an access (Windows does), the time its edit gave it
+// is given again, on the file as now opened.
+void keep_time(edit_outcome& e, const opened_files::first_match& first)
+{
+    file_status now;
+    if (first.edited && e.file.is_open() && e.file.status(now) && !(now.atime == first.time))
+        e.file.set_times(first.time, first.time);
+}
 
 }  // namespace
 
@@ -264,12 +302,17 @@ job_result wild_change(const options& o)
             // started with), the open is tried again here, in turn.
             if (done.out_of_files)
                 done = plan_one(done.path, *done.found, done.index, files, o);
-            if (const std::string* first = opened.earlier(done))
-                done = same_file(*o.marks, done.shown, printable(all_lower(*first)));
             // Each line is written out before the next demo is edited:
             // the edit stops after the demo whose line cannot be written,
             // none after it changed.
-            make_edit(done);
+            if (const opened_files::first_match* first = opened.earlier(done)) {
+                keep_time(done, *first);
+                done = same_file(*o.marks, done.shown, printable(all_lower(*first->found)));
+            } else {
+                make_edit(done);
+                if (done.processed && done.plan.changed)
+                    opened.edited(done.mtime);
+            }
             const bool written = say(done.line);
             if (!written)
                 console_error = errno;

@@ -7,7 +7,9 @@
 #include "names.h"
 #include "report/report.h"
 
-job_result load_in(const std::string& name, game g, demo_in& in)
+namespace {
+
+job_result open_in(const std::string& name, game g, demo_in& in, load_scope scope)
 {
     in.name = name;
     errno = 0;
@@ -17,11 +19,27 @@ job_result load_in(const std::string& name, game g, demo_in& in)
         f.note = reason_line(name, errno);
         return f;
     }
-    outcome<demo> loaded = load_demo(in.file, in.loaded_status, printable(name), g);
+    outcome<demo> loaded = load_demo(in.file, in.loaded_status, printable(name), g, scope);
     if (!loaded)
         return loaded.error();
     in.loaded = std::move(*loaded);
     in.next = 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+job_result load_in(const std::string& name, game g, demo_in& in)
+{
+    return open_in(name, g, in, load_scope::whole);
+}
+
+job_result load_in(const std::string& name, game g, job_files& job, bool beside)
+{
+    if (job_result failed = open_in(name, g, job.in, beside ? load_scope::beside : load_scope::whole))
+        return failed;
+    const varying_records* walked = job.in.loaded.tics.walk();
+    job.holding = (walked != nullptr && walked->walks_beside()) || job.in.loaded.tics.search() != nullptr;
     return std::nullopt;
 }
 
@@ -30,9 +48,48 @@ job_result create_out(job_files& job, const std::string& name)
     errno = 0;
     if (job.out.open(name))
         return std::nullopt;
-    failure f = refusal(exit_code::failed, "Cannot create Out.LMP - \"" + printable(name) + "\"\n");
-    f.note = reason_line(name, errno);
+    const int error = errno;
+    const std::string message = "Cannot create Out.LMP - \"" + printable(name) + "\"\n";
+    failure f = refuse(job, message);
+    if (f.message == message)
+        f.note = reason_line(name, error);
     return f;
+}
+
+namespace {
+
+// The verdict on In's records walked beside the job, once: a refusal or
+// a read failure, or nothing; what the job held back is said after a
+// good one.
+job_result settle(job_files& job)
+{
+    if (!job.holding)
+        return std::nullopt;
+    if (job_result verdict = walk_verdict(job.in.loaded))
+        return verdict;
+    job.holding = false;
+    for (const std::string& text : job.held) {
+        if (!say(job, text))
+            break;
+    }
+    job.held.clear();
+    return std::nullopt;
+}
+
+}  // namespace
+
+failure refuse(job_files& job, std::string message)
+{
+    if (job_result verdict = settle(job))
+        return *verdict;
+    return refuse(std::move(message));
+}
+
+failure refuse_above(job_files& job, const char* format, double bound)
+{
+    if (job_result verdict = settle(job))
+        return *verdict;
+    return refuse_above(format, bound);
 }
 
 failure refuse(std::string message)
@@ -49,6 +106,10 @@ failure refuse_above(const char* format, double bound)
 
 bool say(job_files& job, const std::string& text)
 {
+    if (job.holding) {
+        job.held.push_back(text);
+        return true;
+    }
     if (job.console_error != 0)
         return false;
     if (::say(text))
@@ -81,8 +142,10 @@ bool write_header(job_files& job)
     return job.out.write(header.data(), header.size()) && dot(job);
 }
 
-failure job_failed(const job_files& job)
+failure job_failed(job_files& job)
 {
+    if (job_result verdict = settle(job))
+        return *verdict;
     if (job.console_error != 0)
         return system_failure(stdout_failed, job.console_error);
     failure f = system_failure(job.out.error_text(), job.out.error());
@@ -103,6 +166,9 @@ static bool changed_since_loaded(const demo_in& in)
 
 job_result finish_job(job_files& job)
 {
+    // The records walked beside the copy must be valid before Out is.
+    if (job_result verdict = settle(job))
+        return verdict;
     const demo& d = job.in.loaded;
     if (d.layout.extension != 0) {
         // The extension says where Out's end marker stands and how many

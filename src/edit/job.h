@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "edit/output.h"
@@ -27,11 +28,19 @@ struct job_files {
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
     const line_marks* marks = &cp437_marks;  // of the progress line
+    // While In's records are walked beside the copy, what the job says is
+    // held, to be said once they are found valid.
+    bool holding = false;
+    std::vector<std::string> held;
 };
 
 // Open and load In, then put it at its first tic. Fails with exit code 3
-// when it cannot be opened or read, 2 when it is rejected.
+// when it cannot be opened or read, 2 when it is rejected. With beside,
+// records of varying length are walked while the job copies them: its
+// output is held until they are found valid, and every failure waits for
+// that verdict, which comes first.
 job_result load_in(const std::string& name, game g, demo_in& in);
+job_result load_in(const std::string& name, game g, job_files& job, bool beside);
 
 // Make ready to write Out, or "Cannot create Out.LMP".
 job_result create_out(job_files& job, const std::string& name);
@@ -39,6 +48,10 @@ job_result create_out(job_files& job, const std::string& name);
 // A refusal of the job's numbers: the message, exit code 3.
 failure refuse(std::string message);
 failure refuse_above(const char* format, double bound);
+// The same for a job whose In may be walked still: the verdict on its
+// records comes first.
+failure refuse(job_files& job, std::string message);
+failure refuse_above(job_files& job, const char* format, double bound);
 
 // Write part of the progress line at once; false when standard output
 // fails, which stops the job.
@@ -55,7 +68,7 @@ bool write_header(job_files& job);
 
 // A failed job: the progress line ended, the error reported, Out left as
 // it was. Exit code 3.
-failure job_failed(const job_files& job);
+failure job_failed(job_files& job);
 
 // Write the end marker and In's footer, give Out In's time, make sure In
 // did not change meanwhile, say "[done]" and put Out in place.
@@ -64,3 +77,15 @@ job_result finish_job(job_files& job);
 // (its name, file and status as loaded) found unchanged, "[done]", Out put
 // in place.
 job_result close_job(job_files& job, const file_time& mtime);
+
+// A job made on In loaded beside it (load_in's beside), and made once more
+// on In loaded whole where an end marker turned out to stand before the
+// one its tail gave: nothing of the first attempt stays.
+template <class Job>
+job_result made_beside(Job job)
+{
+    job_result result = job(true);
+    if (result && marker_earlier(*result))
+        return job(false);
+    return result;
+}

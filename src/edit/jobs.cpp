@@ -8,23 +8,25 @@
 #include "edit/tics.h"
 #include "report/report.h"
 
-job_result cut_it(const options& o)
+namespace {
+
+job_result cut_once(const options& o, bool beside)
 {
     job_files job;
     job.marks = o.marks;
-    if (job_result failed = load_in(o.file, o.game, job.in))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
     const double start = o.start;
     const double end = o.tics;
     if (start < 1)
-        return refuse("Start Tics must be greater than 0.\n");
+        return refuse(job, "Start Tics must be greater than 0.\n");
     if (end < 1)
-        return refuse("End Tics must be greater than 0.\n");
+        return refuse(job, "End Tics must be greater than 0.\n");
     if (end > tick)
-        return refuse_above("End Tics cannot be greater than %.2f.\n", tick);
+        return refuse_above(job, "End Tics cannot be greater than %.2f.\n", tick);
     if (start > end)
-        return refuse_above("Start Tics cannot be greater than %.2f.\n", end);
+        return refuse_above(job, "Start Tics cannot be greater than %.2f.\n", end);
 
     if (job_result failed = create_out(job, o.out))
         return failed;
@@ -41,18 +43,18 @@ job_result cut_it(const options& o)
     return finish_job(job);
 }
 
-job_result chop_it(const options& o)
+job_result chop_once(const options& o, bool beside)
 {
     job_files job;
     job.marks = o.marks;
-    if (job_result failed = load_in(o.file, o.game, job.in))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
     const double count = o.tics;
     if (!(count > 0))
-        return refuse("Tics must be greater than 0.\n");
+        return refuse(job, "Tics must be greater than 0.\n");
     if (count > tick)
-        return refuse_above("Tics cannot be greater than %.2f.\n", tick);
+        return refuse_above(job, "Tics cannot be greater than %.2f.\n", tick);
 
     if (job_result failed = create_out(job, o.out))
         return failed;
@@ -62,19 +64,19 @@ job_result chop_it(const options& o)
     return finish_job(job);
 }
 
-job_result wait_it(const options& o)
+job_result wait_once(const options& o, bool beside)
 {
     job_files job;
     job.marks = o.marks;
-    if (job_result failed = load_in(o.file, o.game, job.in))
+    if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
     const double count = o.tics;
     if (count < 1)
-        return refuse("Tics must be greater than 0.\n");
+        return refuse(job, "Tics must be greater than 0.\n");
     const double largest = d.tics.largest_wait(d.footer_bytes());
     if (count > largest)
-        return refuse_above("Tics cannot be greater than %.2f.\n", largest);
+        return refuse_above(job, "Tics cannot be greater than %.2f.\n", largest);
 
     if (job_result failed = create_out(job, o.out))
         return failed;
@@ -82,4 +84,21 @@ job_result wait_it(const options& o)
         !copy_tics(d.tics.count(), job.in, job.out) || !dot(job) || !write_wait(count, d, job.out) || !dot(job))
         return job_failed(job);
     return finish_job(job);
+}
+
+}  // namespace
+
+job_result cut_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return cut_once(o, beside); });
+}
+
+job_result chop_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return chop_once(o, beside); });
+}
+
+job_result wait_it(const options& o)
+{
+    return made_beside([&o](bool beside) { return wait_once(o, beside); });
 }

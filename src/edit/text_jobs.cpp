@@ -6,6 +6,7 @@
 
 #include "edit/jobs.h"
 #include "edit/job.h"
+#include "names.h"
 #include "report/report.h"
 #include "text/demo_to_text.h"
 #include "text/demo_text.h"
@@ -48,9 +49,13 @@ job_result fromtext_it(const options& o)
     job_files job;
     demo_in& in = job.in;
     in.name = o.file;
+    errno = 0;
     in.file = open_demo(o.file, open_mode::read, in.loaded_status);
-    if (!in.file.is_open())
-        return refusal(exit_code::failed, "Cannot open In.LMP - \"" + o.file + "\"\n");
+    if (!in.file.is_open()) {
+        failure f = refusal(exit_code::failed, "Cannot open In.LMP - \"" + printable(o.file) + "\"\n");
+        f.note = reason_line(o.file, errno);
+        return f;
+    }
     if (job_result failed = create_out(job, o.out))
         return failed;
     if (!progress(job, o.file, o.out, "from text"))

@@ -24,12 +24,47 @@ std::int64_t whole_records(const tic_records& tics)
 
 }  // namespace
 
+// Where record n starts, for records still walked beside the copy; the
+// bytes the walk has passed meanwhile are copied from `from` on, up to
+// there, so that the copy keeps just behind the walk and reads what it
+// has just read. false when a copy failed.
+bool copy_while_walked(const tic_records& tics, std::int64_t n, demo_in& in, demo_out& out, std::int64_t& from,
+                       std::int64_t& to)
+{
+    // Copies of at least this much, while the walk is ahead.
+    constexpr std::int64_t least_copy = 8 << 20;
+    const varying_records* walked = tics.walk();
+    const std::int64_t known = n < tics.count() ? -1 : tics.offset_of(n);
+    for (;;) {
+        to = known >= 0 ? known : walked->walked_offset(n);
+        const std::int64_t frontier = walked->frontier();
+        const bool walk_done = walked->walk_ended();
+        if (to >= 0 && (walk_done || to - from < least_copy))
+            return true;
+        const std::int64_t up_to = to >= 0 ? std::min(to, frontier) : frontier;
+        if (up_to - from >= least_copy) {
+            if (!out.copy_from(in.file, from, up_to - from))
+                return false;
+            from = up_to;
+        } else {
+            walked->wait_past(from + least_copy);
+        }
+    }
+}
+
 bool copy_tics(double count, demo_in& in, demo_out& out)
 {
     const tic_records& tics = in.loaded.tics;
     const std::int64_t passes = passes_of(count);
-    const std::int64_t from = tics.offset_of(in.next);
-    const std::int64_t to = tics.offset_of(in.next + passes);
+    std::int64_t from = tics.offset_of(in.next);
+    std::int64_t to = 0;
+    const varying_records* walked = tics.walk();
+    if (walked != nullptr && walked->walks_beside() && in.next + passes > 0) {
+        if (!copy_while_walked(tics, in.next + passes, in, out, from, to))
+            return false;
+    } else {
+        to = tics.offset_of(in.next + passes);
+    }
     const std::int64_t records = whole_records(tics);
     out.add_records(std::min(in.next + passes, records) - std::min(in.next, records));
     in.next += passes;

@@ -35,6 +35,7 @@ inline bool operator==(const file_id& a, const file_id& b)
 struct file_status {
     std::int64_t size = 0;
     file_time mtime;
+    file_time atime;         // the last access, where the host keeps one
     bool regular = false;    // a file on disk, not a directory, FIFO, device or socket
     bool read_only = false;  // no write permission for anyone (the read-only attribute)
     unsigned mode = 0;       // permission bits, where the host has them

@@ -19,6 +19,11 @@ failure unreadable(int error)
     return system_failure(read_failed, error);
 }
 
+failure invalid_dsda()
+{
+    return rejected("Invalid DSDA header, offset 8.\n");
+}
+
 failure too_short(int size, std::string_view name)
 {
     char text[64];
@@ -54,6 +59,10 @@ outcome<footer> footer_at(const host_file& file, const std::string& start, std::
 
 // A demo of at most this many bytes past its header is read in one go.
 constexpr std::int64_t read_at_once = 65537;
+// A job on a demo of records of one size with more bytes than this looks
+// for the end marker in the last tail_first bytes first.
+constexpr std::int64_t search_beside_from = 32 << 20;
+constexpr std::int64_t tail_first = 1 << 20;
 
 }  // namespace
 
@@ -123,19 +132,23 @@ static outcome<demo> load_dsda(const host_file& file, const file_status& status,
         return d;
     }
 
-    const failure bad = rejected("Invalid DSDA header, offset 8.\n");
+    const failure bad = invalid_dsda();
     if (e.marker_at < whole.size() || e.marker_at >= status.size)
         return bad;
     auto walked = std::make_shared<varying_records>(
         [&file](void* data, std::size_t count, std::int64_t offset) { return file.read_at(data, count, offset); },
         record_shape{d.players, input}, whole.size(), true);
     // The records end at the first that starts with an end marker: the
-    // one the extension names.
-    const bool ends_there = walked->walk(e.marker_at);
-    if (walked->read_error() != 0)
-        return unreadable(walked->read_error());
-    if (!ends_there || walked->count() != e.count)
-        return bad;
+    // one the extension names. A job walks them as it copies them.
+    if (scope == load_scope::beside) {
+        walked->walk_beside(e.marker_at);
+    } else {
+        const bool ends_there = walked->walk(e.marker_at);
+        if (walked->read_error() != 0)
+            return unreadable(walked->read_error());
+        if (!ends_there || walked->count() != e.count)
+            return bad;
+    }
     // The end marker, then nothing or a footer of any kind.
     const std::int64_t after = status.size - e.marker_at;
     std::string tail(static_cast<std::size_t>(after > 1 + max_footer_size ? 1 : after), '\0');
@@ -156,7 +169,7 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     // A small demo is read whole in one go; a larger one as its header,
     // then its records up to the first end marker.
     const int header_bytes = largest_header(table);
-    const bool at_once = scope == load_scope::whole && status.size <= read_at_once + header_bytes;
+    const bool at_once = scope != load_scope::header && status.size <= read_at_once + header_bytes;
     std::string start(static_cast<std::size_t>(at_once ? status.size : std::min<std::int64_t>(header_bytes, status.size)), '\0');
     const std::int64_t got = file.read_at(start.data(), start.size(), 0);
     if (got < 0)
@@ -183,10 +196,20 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     d.mtime = status.mtime;
     const int input = layout.input.bytes();
     d.tics = tic_records(layout.size(), input * d.players, input, status.size);
-    if (scope == load_scope::whole && status.size > layout.size()) {
+    if (scope != load_scope::header && status.size > layout.size()) {
         // The tics end at the first end marker where an input starts; the
         // bytes after it are the footer. With none, at the end of the file.
-        record_reader records(layout, d.present, layout.size(), status.size, reader_of(file), start);
+        // A job on a large demo looks in its tail first, and searches the
+        // records before it beside its copy.
+        std::int64_t from = layout.size();
+        const std::int64_t record_size = static_cast<std::int64_t>(input) * d.players;
+        if (scope == load_scope::beside && status.size - from > search_beside_from) {
+            const std::int64_t tail = from + (status.size - from - tail_first) / record_size * record_size;
+            d.tics.search_beside(
+                std::make_shared<marker_search>(layout, d.present, from, tail, reader_of(file)));
+            from = tail;
+        }
+        record_reader records(layout, d.present, from, status.size, reader_of(file), start);
         const records_end& end = records.skip_to_end();
         if (end.error != 0)
             return unreadable(end.error);
@@ -208,4 +231,38 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
         }
     }
     return d;
+}
+
+namespace {
+
+constexpr const char* earlier_marker = "an end marker stands before the one the tail gave";
+
+}  // namespace
+
+bool marker_earlier(const failure& f)
+{
+    return f.why == earlier_marker;
+}
+
+job_result walk_verdict(const demo& d)
+{
+    if (marker_search* search = d.tics.search()) {
+        const records_end& end = search->result();
+        if (end.error != 0)
+            return unreadable(end.error);
+        if (end.marker) {
+            failure again = system_failure(read_failed, 0);
+            again.why = earlier_marker;
+            return again;
+        }
+    }
+    const varying_records* walked = d.tics.walk();
+    if (walked == nullptr || !walked->walks_beside())
+        return std::nullopt;
+    const bool ends_there = walked->finish();
+    if (walked->read_error() != 0)
+        return unreadable(walked->read_error());
+    if (!ends_there || static_cast<double>(walked->count()) != d.tics.count())
+        return invalid_dsda();
+    return std::nullopt;
 }

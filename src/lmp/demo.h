@@ -57,7 +57,13 @@ host_file open_demo(const std::string& path, open_mode mode, file_status& status
 // How much of a demo a job reads: the in-place edit needs only the header
 // (its counts then take no footer into account); every other job reads
 // the tail too, where the demo's last byte and any footer stand.
-enum class load_scope { header, whole };
+// beside: as whole, but records of varying length are walked in a thread
+// of their own while the job copies them, and in a large file of records
+// of one size the end marker is first looked for in its tail while the
+// records before it are searched beside the job; walk_verdict then says
+// whether they are valid, and whether the end stands where the tail gave
+// it.
+enum class load_scope { header, whole, beside };
 
 // Read and validate the header of an open demo and work out its counts.
 // name goes into the message of a file too short for its header. A
@@ -65,3 +71,12 @@ enum class load_scope { header, whole };
 // file that cannot be read with exit_code::failed and its system error.
 outcome<demo> load_demo(const host_file& file, const file_status& status, std::string_view name, game g,
                         load_scope scope = load_scope::whole, layout_table table = layouts());
+
+// For a demo loaded with load_scope::beside: wait for the walk of its
+// records and give the refusal or the read failure that load_scope::whole
+// would have given at once; nothing when they are valid, or were walked.
+// Where an end marker stands before the one the tail gave, the failure
+// that marker_earlier() tells: the job must be made again on the demo
+// loaded with load_scope::whole.
+job_result walk_verdict(const demo& d);
+bool marker_earlier(const failure& f);

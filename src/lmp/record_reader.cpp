@@ -410,3 +410,23 @@ const records_end& record_reader::end() const
 {
     return s_->end;
 }
+
+marker_search::marker_search(const header_layout& layout, const std::array<bool, most_players>& present,
+                             std::int64_t first, std::int64_t stop, file_reader read)
+    : reader_(new record_reader(layout, present, first, stop, std::move(read)))
+{
+    searcher_ = std::thread([this] { end_ = reader_->skip_to_end(); });
+}
+
+marker_search::~marker_search()
+{
+    if (searcher_.joinable())
+        searcher_.join();
+}
+
+const records_end& marker_search::result()
+{
+    if (searcher_.joinable())
+        searcher_.join();
+    return end_;
+}

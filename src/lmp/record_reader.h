@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "lmp/demo.h"
 #include "lmp/input_record.h"
@@ -143,4 +144,23 @@ public:
 private:
     struct state;
     std::unique_ptr<state> s_;
+};
+
+// A search for the first end marker in records of one size from first to
+// stop, in a thread of its own, beside a job that copies them meanwhile.
+class marker_search {
+public:
+    marker_search(const header_layout& layout, const std::array<bool, most_players>& present, std::int64_t first,
+                  std::int64_t stop, file_reader read);
+    ~marker_search();
+    marker_search(const marker_search&) = delete;
+    marker_search& operator=(const marker_search&) = delete;
+
+    // Wait for it: where it stopped (an end marker, or stop).
+    const records_end& result();
+
+private:
+    std::unique_ptr<record_reader> reader_;
+    records_end end_;
+    std::thread searcher_;
 };

@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "lmp/dsda_extension.h"
 #include "lmp/layout.h"
@@ -195,14 +198,131 @@ bool varying_records::walk(std::int64_t stop)
     return reached == stop;
 }
 
+struct varying_records::beside {
+    mutable std::thread walker;
+    mutable std::mutex lock;
+    mutable std::condition_variable moved;
+    std::atomic<bool> stop_now{false};
+    std::int64_t walked = 0;   // records walked so far
+    std::int64_t frontier = 0;  // where the next one starts
+    bool done = false;
+    bool ends_there = false;
+};
+
+varying_records::~varying_records()
+{
+    if (beside_ && beside_->walker.joinable()) {
+        beside_->stop_now = true;
+        beside_->walker.join();
+    }
+}
+
+void varying_records::walk_beside(std::int64_t stop)
+{
+    places_.clear();
+    beside_.reset(new beside);
+    beside_->frontier = first_;
+    beside_->walker = std::thread([this, stop] {
+        beside& b = *beside_;
+        std::unique_ptr<unsigned char[]> block(new unsigned char[walk_block]);
+        std::vector<std::int64_t> places;
+        std::int64_t at = first_;
+        std::int64_t walked = 0;
+        while (at < stop && !b.stop_now) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(walk_block, stop - at));
+            errno = 0;
+            const std::int64_t got = read_(block.get(), wanted, at);
+            if (got < 0)
+                read_error_ = errno != 0 ? errno : EIO;
+            if (got <= 0)
+                break;
+            const std::size_t used = step(block.get(), static_cast<std::size_t>(got), at, INT64_MAX, &places, walked);
+            at += static_cast<std::int64_t>(used);
+            {
+                const std::lock_guard<std::mutex> hold(b.lock);
+                places_.insert(places_.end(), places.begin(), places.end());
+                b.walked = walked;
+                b.frontier = at;
+            }
+            places.clear();
+            b.moved.notify_all();
+            if (used == 0)
+                break;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(b.lock);
+            b.done = true;
+            b.ends_there = at == stop;
+            b.walked = walked;
+            b.frontier = at;
+        }
+        b.moved.notify_all();
+    });
+}
+
+bool varying_records::finish() const
+{
+    if (!beside_)
+        return true;
+    if (beside_->walker.joinable())
+        beside_->walker.join();
+    count_ = beside_->walked;
+    return beside_->ends_there;
+}
+
+std::int64_t varying_records::frontier() const
+{
+    const std::lock_guard<std::mutex> hold(beside_->lock);
+    return beside_->frontier;
+}
+
+std::int64_t varying_records::walked_offset(std::int64_t n) const
+{
+    {
+        const std::lock_guard<std::mutex> hold(beside_->lock);
+        if (n > beside_->walked && !beside_->done)
+            return -1;
+    }
+    return from_place(n);
+}
+
+void varying_records::wait_past(std::int64_t at) const
+{
+    std::unique_lock<std::mutex> hold(beside_->lock);
+    beside_->moved.wait(hold, [&] { return beside_->done || beside_->frontier > at; });
+}
+
+bool varying_records::walk_ended() const
+{
+    const std::lock_guard<std::mutex> hold(beside_->lock);
+    return beside_->done;
+}
+
 std::int64_t varying_records::offset_of(std::int64_t n) const
 {
-    if (n <= 0 || places_.empty())
-        return first_;
-    const std::size_t span = std::min(static_cast<std::size_t>(n / span_records), places_.size() - 1);
-    const std::int64_t from = static_cast<std::int64_t>(span) * span_records;
+    if (beside_) {
+        std::unique_lock<std::mutex> hold(beside_->lock);
+        beside_->moved.wait(hold, [&] { return beside_->done || beside_->walked >= n; });
+    }
+    return from_place(n);
+}
+
+std::int64_t varying_records::from_place(std::int64_t n) const
+{
+    std::int64_t place = first_;
+    std::int64_t from = 0;
+    {
+        std::unique_lock<std::mutex> hold;
+        if (beside_)
+            hold = std::unique_lock<std::mutex>(beside_->lock);
+        if (n <= 0 || places_.empty())
+            return first_;
+        const std::size_t span = std::min(static_cast<std::size_t>(n / span_records), places_.size() - 1);
+        from = static_cast<std::int64_t>(span) * span_records;
+        place = places_[span];
+    }
     std::int64_t walked = 0;
-    return advance(places_[span], n - from, INT64_MAX, nullptr, walked);
+    return advance(place, n - from, INT64_MAX, nullptr, walked);
 }
 
 tic_records::tic_records(std::int64_t first, int record_bytes, int input_bytes, std::int64_t file_size)

@@ -8,6 +8,7 @@
 // kept.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,9 +48,28 @@ public:
     // marker too.
     varying_records(file_reader read, record_shape shape, std::int64_t first, bool stop_at_marker = false);
 
+    ~varying_records();
+    varying_records(const varying_records&) = delete;
+    varying_records& operator=(const varying_records&) = delete;
+
     // Walk the records up to stop: true when they end exactly there; the
     // places are kept on the way.
     bool walk(std::int64_t stop);
+    // The same in a thread of its own, beside whatever reads the file
+    // meanwhile (a job copying it); finish() waits for it and gives walk()'s
+    // verdict. Until then offset_of waits as long as the record it is
+    // asked for is not walked yet.
+    void walk_beside(std::int64_t stop);
+    bool finish() const;
+    bool walks_beside() const { return beside_ != nullptr; }
+    // Where the walk has come so far: every byte before it is of records
+    // walked. The record n walked so far, or -1 while it is not.
+    std::int64_t frontier() const;
+    std::int64_t walked_offset(std::int64_t n) const;
+    // Wait until the walk comes past at, or ends; whether it has ended.
+    void wait_past(std::int64_t at) const;
+    bool walk_ended() const;
+
     std::int64_t count() const { return count_; }
     // The system error of a read that failed on the walk; 0 when none did.
     int read_error() const { return read_error_; }
@@ -67,13 +87,20 @@ private:
     std::size_t step(const unsigned char* bytes, std::size_t avail, std::int64_t base, std::int64_t records,
                      std::vector<std::int64_t>* places, std::int64_t& walked) const;
 
+    // The place of the span record n is in, and how many records after it.
+    std::int64_t from_place(std::int64_t n) const;
+
     file_reader read_;
     record_shape shape_;
     std::int64_t first_;
     bool stop_at_marker_;
-    std::int64_t count_ = 0;
+    mutable std::int64_t count_ = 0;
     std::vector<std::int64_t> places_;  // where records 0, span, 2 x span ... start
-    mutable int read_error_ = 0;
+    mutable std::atomic<int> read_error_{0};
+
+    // The walk beside a job: what it has come to, under the lock.
+    struct beside;
+    std::unique_ptr<beside> beside_;
 };
 
 class tic_records {
@@ -97,6 +124,12 @@ public:
     std::int64_t end() const { return end_; }
     bool ends_with_marker() const { return ends_with_marker_; }
     bool varying() const { return counted_ >= 0; }
+    // The walk of records of varying length, if they were walked.
+    const varying_records* walk() const { return walked_.get(); }
+    // A search for an end marker before the end this demo was given, still
+    // going on beside the job, if any.
+    void search_beside(std::shared_ptr<class marker_search> search) { search_ = std::move(search); }
+    marker_search* search() const { return search_.get(); }
 
     // Records, with a fraction for a partial last one.
     double count() const;
@@ -121,4 +154,5 @@ private:
     bool ends_with_marker_ = false;
     std::int64_t counted_ = -1;  // records of varying length: their count
     std::shared_ptr<const varying_records> walked_;
+    std::shared_ptr<class marker_search> search_;
 };

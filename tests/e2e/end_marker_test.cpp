@@ -215,3 +215,110 @@ TEST_F(end_marker, dsda_jobs_keep_the_footer_of_no_known_kind)
         }
     }
 }
+
+// A DSDA demo whose records turn out invalid only far into the file, past
+// what a job has copied by then: the job removes its temporary, says the
+// refusal alone with exit code 2, and Out and In are as they were. A tic
+// count the demo would refuse waits for the same verdict, which comes
+// first.
+TEST_F(end_marker, a_dsda_job_that_finds_the_records_invalid_leaves_out_and_in_as_they_were)
+{
+    header_boom h = mbf21_header();
+    h.players = {1, 1, 0, 0};
+    const std::string inner = bytes_of(h);
+    const int count = 2000001;  // 24 MB of records, more than a copy takes at once
+    const std::string first_half = dsda_records(count / 2, 2, 5, {0, 0, 0, 0x02, 0, 0});
+    const std::string records = first_half + dsda_records(count - count / 2 - 1, 2, 5, {0, 0x04}) +
+                                dsda_input(5, 0, 1) + dsda_input(5, 0, 2);
+    struct row {
+        const char* what;
+        std::string in;
+    };
+    // The last action (of Indigo, whose action there asks for nothing) asks
+    // for two bytes more than stand before the marker.
+    std::string extra_bytes = records;
+    ASSERT_EQ(extra_bytes.back(), '\0');
+    extra_bytes.back() = '\x20';
+    std::string early_marker = records;
+    early_marker[first_half.size()] = '\x80';
+    const row rows[] = {
+        {"count one more", dsda_demo(2, inner, records, count, "", 0, 1)},
+        {"the last record longer than its place", dsda_demo(2, inner, extra_bytes, count)},
+        {"a record that starts with 128 halfway", dsda_demo(2, inner, early_marker, count)},
+    };
+    const std::string old_out = "the Out that was there";
+    const mtime out_time = kept_time({1000000000, 0});
+    for (const row& r : rows) {
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"-cut", "10", "20"}, {"-chop", "1"}, {"-wait", "1"}, {"-chop", "9999999"}}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + job[0] + " " + job[1]);
+            put_in(r.in);
+            put("out.lmp", old_out, out_time);
+            std::vector<std::string> args = job;
+            args.insert(args.end(), {"in.lmp", "out.lmp"});
+            const run_result res = tavorin(args);
+            EXPECT_EQ(res.code, 2) << ran(res);
+            EXPECT_EQ(res.out, "Invalid DSDA header, offset 8.\n");
+            EXPECT_EQ(res.err, "");
+            expect_file("out.lmp", old_out, out_time);
+            expect_file("in.lmp", r.in, in_time);
+            EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+        }
+    }
+}
+
+// A job on a large demo looks for its end marker in the tail first and
+// searches the records before it beside the copy: an end marker far before
+// the tail still ends the tics there, for every job.
+TEST_F(end_marker, every_job_on_a_large_demo_ends_its_tics_at_the_first_marker)
+{
+    const std::string head = bytes_of(header13{});
+    const std::string head7 = bytes_of(header7{});
+    const std::string new_head("\x6d\x02\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00", 13);
+    const int count = 9 << 20;  // 36 MiB of tics
+    const std::string t = tics(count, 4);
+    // The marker of tic 1001, and the one at the end before a footer.
+    std::string early = t;
+    early[4 * 1000] = '\x80';
+    const std::string after_early = early.substr(4 * 1000 + 1) + marker + testlib::woof_footer;
+    auto line = [](const std::string& texts, const std::string& dots) {
+        return progress("in.lmp", "out.lmp", texts) + dots;
+    };
+    struct row {
+        const char* what;
+        std::string in;
+        std::vector<std::string> args;
+        std::string line;
+        std::string out;
+    };
+    const row rows[] = {
+        {"-cut 10 20", head + early + marker + testlib::woof_footer, {"-cut", "10", "20"},
+         line("00:00:01 to 00:00:01", cut_done), head + early.substr(0, 36) + early.substr(80, 4 * 980) + marker + after_early},
+        {"-chop 1", head + early + marker + testlib::woof_footer, {"-chop", "1"}, line("00:00:29 to 00:00:29", done),
+         head + early.substr(0, 4 * 999) + marker + after_early},
+        {"-wait 1", head + early + marker + testlib::woof_footer, {"-wait", "1"}, line("adding 00:00:01", done),
+         head + early.substr(0, 4 * 1000) + zeros(4) + marker + after_early},
+        {"-convert", head7 + early + marker + testlib::woof_footer, {"-convert"},
+         converting("in.lmp", "out.lmp", 9) + convert_done, new_head + early.substr(0, 4 * 1000) + marker + after_early},
+        {"-chop 1, no early marker", head + t + marker + testlib::woof_footer, {"-chop", "1"},
+         line("74:53:31 to 74:53:31", done), head + t.substr(0, 4 * (count - 1)) + marker + testlib::woof_footer},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        put_in(r.in);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"in.lmp", "out.lmp"});
+        const run_result res = tavorin(args);
+        EXPECT_EQ(res.code, 0) << ran(res);
+        EXPECT_EQ(res.out, r.line);
+        expect_file("out.lmp", r.out, in_time);
+        EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"in.lmp", "out.lmp"}));
+        std::remove(path("out.lmp").c_str());
+    }
+    // A tic count the early marker refuses.
+    put_in(head + early + marker);
+    const run_result res = tavorin({"-chop", "1001", "in.lmp", "out.lmp"});
+    EXPECT_EQ(res.code, 3) << ran(res);
+    EXPECT_EQ(res.out, "Tics cannot be greater than 1000.00.\n");
+    EXPECT_FALSE(file_exists(path("out.lmp")));
+}

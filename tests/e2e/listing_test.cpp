@@ -125,16 +125,25 @@ TEST_F(listing, report_of_a_seven_byte_header)
                    "Duration      : 00:00:43\n");
 }
 
-// The demos of the examples folder, listed together with a pattern.
+// The demos of the examples folder, listed together with a pattern: those
+// of the DOS versions, and today's as woof and dsda-doom record them.
 TEST_F(listing, bundled_examples)
 {
-    for (const char* name : {"coop4.lmp", "demo1.lmp", "invalid.lmp", "old.lmp", "partial.lmp"})
+    for (const char* name : {"coop4.lmp", "demo1.lmp", "dsda.lmp", "invalid.lmp", "longtics.lmp", "mbf21.lmp",
+                             "old.lmp", "partial.lmp"})
         write_file(path(name), read_file(std::string(TAVORIN_EXAMPLES_DIR) + "/" + name));
     const std::string solo_head =
         "LMP Version   : 1.9\n"
         "Skill Level   : 4, Ultra-Violence\n"
         "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
         "Map           : 1, Entryway / Hangar\n"
+        "Play Mode     : Single\n"
+        "-respawn      : No\n"
+        "-fast         : No\n"
+        "-nomonsters   : No\n"
+        "Recorded by   : Green\n"
+        "Active Player : Green\n";
+    const std::string flags =
         "Play Mode     : Single\n"
         "-respawn      : No\n"
         "-fast         : No\n"
@@ -160,8 +169,49 @@ TEST_F(listing, bundled_examples)
                    "Game Tics     : 2100\n"
                    "Duration      : 00:01:00\n"
                    "\n"
+                   "LMP file      : dsda.lmp\n"
+                   "LMP Version   : MBF21\n"
+                   "Skill Level   : 4, Ultra-Violence\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 1, Entryway / Hangar\n" + flags +
+                   "Game Tics     : 700\n"
+                   "Duration      : 00:00:20\n"
+                   "-complevel    : 21\n"
+                   "-longtics     : Yes\n"
+                   "DSDA format   : 2\n"
+                   "Footer        : 177 bytes\n"
+                   "Source port   : dsda-doom 0.25.6\n"
+                   "Command line  : -iwad \"freedoom2.wad\"\n"
+                   "Features      : Tachyeres pteneres\n"
+                   "\n"
                    "Invalid episode, offset 2 - \"5\"\n"
                    "Not a valid LMP file - \"invalid.lmp\"\n"
+                   "\n"
+                   "LMP file      : longtics.lmp\n"
+                   "LMP Version   : 1.91\n"
+                   "Skill Level   : 3, Hurt me plenty\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 2, Underhalls / Nuclear Plant\n" + flags +
+                   "Game Tics     : 1400\n"
+                   "Duration      : 00:00:40\n"
+                   "-longtics     : Yes\n"
+                   "Footer        : 190 bytes\n"
+                   "Source port   : dsda-doom 0.25.6\n"
+                   "Command line  : -iwad \"freedoom2.wad\" -complevel 2\n"
+                   "Features      : Tachyeres pteneres\n"
+                   "\n"
+                   "LMP file      : mbf21.lmp\n"
+                   "LMP Version   : MBF21\n"
+                   "Skill Level   : 4, Ultra-Violence\n"
+                   "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
+                   "Map           : 7, Dead Simple / Computer Station\n" + flags +
+                   "Game Tics     : 1050\n"
+                   "Duration      : 00:00:30\n"
+                   "-complevel    : 21\n"
+                   "-longtics     : Yes\n"
+                   "Footer        : 34 bytes\n"
+                   "Source port   : Woof 10.5.1\n"
+                   "Command line  : -iwad \"freedoom2.wad\"\n"
                    "\n"
                    "LMP file      : old.lmp\n"
                    "LMP Version   :\n"

@@ -2,6 +2,7 @@
 // examples folder: a README example that names a demo the folder lacks, or
 // that the program no longer takes, fails here.
 #include "harness.h"
+#include "lib/json.h"
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,30 @@ std::vector<example> readme_examples()
     return found;
 }
 
+// The lines README.md shows as what its jq example over '*.lmp' prints:
+// the block that follows the `sh` block of those jq commands.
+std::vector<std::string> jq_example_output()
+{
+    std::ifstream in(TAVORIN_README);
+    std::vector<std::string> shown;
+    std::string line;
+    enum { before, in_commands, between, in_output } at = before;
+    while (std::getline(in, line)) {
+        const bool fence = line.compare(0, 3, "```") == 0;
+        if (at == before && line.rfind("tavorin --json '*.lmp' | jq -r 'select(.valid) |", 0) == 0)
+            at = in_commands;
+        else if (at == in_commands && fence)
+            at = between;
+        else if (at == between && fence)
+            at = in_output;
+        else if (at == in_output && fence)
+            break;
+        else if (at == in_output)
+            shown.push_back(line);
+    }
+    return shown;
+}
+
 class readme : public temp_dir_test {};
 
 void copy_examples(const std::string& folder)
@@ -89,6 +114,32 @@ void copy_examples(const std::string& folder)
     for (const fs::directory_entry& entry : fs::directory_iterator(TAVORIN_EXAMPLES_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+}
+
+// What the jq example prints, worked out from the JSON of the examples: for
+// each valid demo its file, version ("1.0-1.2" for none), duration and the
+// footer's source port when it has a footer; then each invalid one with
+// its error. So every bundled demo is in it, as the program sees it.
+TEST_F(readme, the_jq_example_shows_every_bundled_demo_as_its_json_gives_it)
+{
+    copy_examples(path("copy"));
+    const run_result r = run({"--json", "*.lmp"}, path("copy"));
+    ASSERT_EQ(r.code, 0) << ran(r);
+    std::vector<std::string> valid, invalid;
+    for (const std::string& text : lines_of(r.out)) {
+        const json_value v = parse_json(text);
+        if (!v["valid"].boolean) {
+            invalid.push_back(v["file"].string + ": " + v["error"].string);
+            continue;
+        }
+        std::string shown = v["file"].string + ", " + (v["version"].is_null() ? "1.0-1.2" : v["version"].string) +
+                            ", " + v["duration"].string;
+        if (!v["footer"].is_null())
+            shown += ", " + v["footer"]["source_port"].string;
+        valid.push_back(shown);
+    }
+    valid.insert(valid.end(), invalid.begin(), invalid.end());
+    EXPECT_EQ(jq_example_output(), valid);
 }
 
 TEST_F(readme, every_example_runs_as_written_in_a_copy_of_the_examples)

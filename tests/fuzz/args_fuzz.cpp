@@ -14,7 +14,8 @@
 // after "--" would lead to the root.
 //
 // After each run: the exit code is 0 to 3; a run that does not end with 0
-// has changed no file (a failed job leaves an earlier Out as it was); every
+// (or with 3 for an in-place edit, one of whose words matched nothing) has
+// changed no file (a failed job leaves an earlier Out as it was); every
 // file keeps the seed files' time (a job's Out takes In's time) and its
 // permissions; no file that no argument names is created, removed, or
 // changed beyond the two bytes that the in-place edit may write, so no
@@ -354,9 +355,12 @@ bool is_temporary(const std::string& path)
     return name.find_first_not_of("0123456789abcdef", n - 8) == std::string::npos;
 }
 
-void check_files(const snapshot& before, const snapshot& after, const std::vector<std::string>& args, int code)
+void check_files(const snapshot& before, const snapshot& after, const std::vector<std::string>& args, int code,
+                 job what)
 {
-    if (code != 0)
+    // The in-place edit still edits what its other words name when one of
+    // them matches nothing, and then ends with 3.
+    if (code != 0 && !(what == job::edit && code == 3))
         FUZZ_CHECK(before == after);
     const std::set<std::string> named = named_files(args);
     for (const auto& [name, e] : after) {
@@ -446,6 +450,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(code >= 0 && code <= 3);
     if (is_file_job(asked.what) && asked.out == "ro.lmp")
         FUZZ_CHECK(code == 2 || code == 3);  // a read-only Out is refused
-    check_files(before, take_snapshot(), std::vector<std::string>(args.begin() + 1, args.end()), code);
+    check_files(before, take_snapshot(), std::vector<std::string>(args.begin() + 1, args.end()), code, asked.what);
     return 0;
 }

@@ -319,6 +319,10 @@ FOUND = {
     # The write fails at the file-size limit; the job removed the link and
     # left the incomplete demo in a.lmp, with the time of the failed run.
     "found-wait-through-symlink": ["-wait", "100000", "end.lmp", "link.lmp"],
+    # The edit of the words that match, with one that matches nothing: the
+    # matches are edited and the run ends with 3, as it should; the check
+    # that a failed run changes nothing did not know it.
+    "found-edit-with-a-word-not-found": ["abc", "-viewer", "abc", "?", "1.6"],
 }
 
 

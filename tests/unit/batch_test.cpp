@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -62,6 +63,7 @@ TEST(in_order, runs_at_most_a_window_ahead_and_shares_the_work)
     std::atomic<std::size_t> taken{0};
     std::atomic<std::size_t> furthest{0};
     std::mutex lock;
+    std::condition_variable others;
     std::set<std::thread::id> workers;
     in_order<std::size_t>(
         count,
@@ -71,8 +73,14 @@ TEST(in_order, runs_at_most_a_window_ahead_and_shares_the_work)
             std::size_t seen = furthest.load();
             while (ahead > seen && !furthest.compare_exchange_weak(seen, ahead)) {
             }
-            std::lock_guard<std::mutex> hold(lock);
+            std::unique_lock<std::mutex> hold(lock);
             workers.insert(std::this_thread::get_id());
+            // The first item waits for another thread to make one, however
+            // slowly the helpers start (as under an emulator): sharing is
+            // shown by the work going on without this thread.
+            if (i == 0 && std::thread::hardware_concurrency() > 1)
+                others.wait_for(hold, std::chrono::seconds(10), [&] { return workers.size() > 1; });
+            others.notify_all();
             return i;
         },
         [&](std::size_t i) {

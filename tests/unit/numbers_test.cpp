@@ -252,7 +252,11 @@ TEST(numbers, agree_with_the_native_extended_type)
     for (int i = 0; i < 40000; i++) {
         const std::string text = random_text(random);
         SCOPED_TRACE("\"" + text + "\"");
-        volatile long double native = std::strtold(text.c_str(), nullptr);
+        // No number at all reads as +0 (some C libraries give -0 for "-+1").
+        char* end = nullptr;
+        volatile long double native = std::strtold(text.c_str(), &end);
+        if (end == text.c_str())
+            native = 0;
         const extended x = read_real(text.c_str());
         long double mine = x.infinite ? HUGE_VALL : std::ldexp(static_cast<long double>(x.significand), x.exponent);
         if (x.negative)

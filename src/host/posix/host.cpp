@@ -144,6 +144,8 @@ void status_of(const struct stat& st, file_status& status)
     status.size = st.st_size;
     status.mtime.sec = st.st_mtim.tv_sec;
     status.mtime.nsec = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    status.atime.sec = st.st_atim.tv_sec;
+    status.atime.nsec = static_cast<std::int32_t>(st.st_atim.tv_nsec);
     status.regular = S_ISREG(st.st_mode);
     status.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     status.mode = st.st_mode & 07777;
@@ -277,6 +279,8 @@ void host_start()
             continue;  // ignored by whoever started us: it stays so
         struct sigaction action = {};
         action.sa_handler = end_by_signal;
+        // A call that a held signal interrupts goes on.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
     }

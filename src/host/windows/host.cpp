@@ -198,6 +198,7 @@ void status_of(const BY_HANDLE_FILE_INFORMATION& info, file_status& status)
     status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                             info.nFileSizeLow);
     status.mtime = time_of(info.ftLastWriteTime);
+    status.atime = time_of(info.ftLastAccessTime);
     status.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     status.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     status.mode = 0;

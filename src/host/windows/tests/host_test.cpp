@@ -400,13 +400,21 @@ TEST_F(host_test, only_disk_files_are_regular)
     ASSERT_TRUE(device.status(status));
     EXPECT_FALSE(status.regular);
     EXPECT_EQ(host_path_info("NUL").kind, path_kind::other);
+    // A file on disk is never opened as a device is, to be written as it
+    // is: it stays as it was.
+    EXPECT_FALSE(host_open_write(path("a.lmp")).is_open());
+    EXPECT_FALSE(host_open_write(path("missing.lmp")).is_open());
+    const host_file again = host_open_read(path("a.lmp"));
+    ASSERT_TRUE(again.status(status));
+    EXPECT_EQ(status.size, static_cast<std::int64_t>(small_demo().size()));
     EXPECT_EQ(host_path_info(dir).kind, path_kind::directory);
     EXPECT_EQ(host_path_info(path("missing.lmp")).kind, path_kind::missing);
 }
 
 TEST_F(host_test, positioned_reads_and_writes_use_64_bit_offsets)
 {
-    host_file f = host_open_write(path("big.lmp"));
+    write_bytes(path("big.lmp"), "");
+    host_file f = host_open_update(path("big.lmp"));
     ASSERT_TRUE(f.is_open());
     const std::int64_t beyond_32_bits = (std::int64_t{1} << 32) + 5;  // past what a 32-bit offset holds
     ASSERT_TRUE(f.write_at("xyz", 3, beyond_32_bits));
