@@ -1,4 +1,5 @@
-// Fuzz target: -fromtext's reader on arbitrary bytes as a demo text. A
+// Fuzz target: -fromtext's reader on arbitrary bytes as a demo text, read
+// line by line as the job reads it. A
 // text it refuses gets one message that names its line; a text it takes
 // makes a demo the loader takes, whose own text (-totext) builds the very
 // same bytes again.
@@ -67,6 +68,13 @@ bool build(std::string_view text, std::string& bytes, game& g)
     };
     std::size_t at = 0;
     while (at < text.size()) {
+        // As the job reads: a line that repeats the tic line before it first.
+        if (const std::size_t n = reader.repeated_line(text.data() + at, text.size() - at)) {
+            at += n;
+            if (!take())
+                return false;
+            continue;
+        }
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
