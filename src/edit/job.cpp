@@ -43,6 +43,11 @@ job_result load_in(const std::string& name, game g, job_files& job, bool beside)
     return std::nullopt;
 }
 
+bool written_as_it_goes(const std::string& out)
+{
+    return host_path_info(out).kind == path_kind::other;
+}
+
 job_result create_out(job_files& job, const std::string& name)
 {
     errno = 0;

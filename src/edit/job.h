@@ -80,10 +80,15 @@ job_result close_job(job_files& job, const file_time& mtime);
 
 // A job made on In loaded beside it (load_in's beside), and made once more
 // on In loaded whole where an end marker turned out to stand before the
-// one its tail gave: nothing of the first attempt stays.
+// one its tail gave: nothing of the first attempt stays, as it was written
+// to a temporary. An Out written as the job goes (a FIFO, a device) has In
+// loaded whole from the start.
+bool written_as_it_goes(const std::string& out);
 template <class Job>
-job_result made_beside(Job job)
+job_result made_beside(const std::string& out, Job job)
 {
+    if (written_as_it_goes(out))
+        return job(false);
     job_result result = job(true);
     if (result && marker_earlier(*result))
         return job(false);

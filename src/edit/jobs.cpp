@@ -90,15 +90,15 @@ job_result wait_once(const options& o, bool beside)
 
 job_result cut_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return cut_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return cut_once(o, beside); });
 }
 
 job_result chop_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return chop_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return chop_once(o, beside); });
 }
 
 job_result wait_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return wait_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return wait_once(o, beside); });
 }

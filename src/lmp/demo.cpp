@@ -62,7 +62,7 @@ constexpr std::int64_t read_at_once = 65537;
 // A job on a demo of records of one size with more bytes than this looks
 // for the end marker in the last tail_first bytes first.
 constexpr std::int64_t search_beside_from = 32 << 20;
-constexpr std::int64_t tail_first = 1 << 20;
+constexpr std::int64_t tail_first = 256 << 10;
 
 }  // namespace
 
