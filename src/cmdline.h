@@ -11,7 +11,7 @@
 
 // usage: the classic usage text (-?, -h, -help and no argument); help:
 // the whole help (--help).
-enum class job { usage, help, version, listing, edit, cut, chop, wait, convert };
+enum class job { usage, help, version, listing, edit, cut, chop, wait, convert, totext, fromtext };
 
 // -viewer: none, the next present player, or a player chosen by number.
 enum class viewer_request { none, cycle, player };

@@ -73,6 +73,10 @@ failure job_failed(job_files& job);
 // Write the end marker and In's footer, give Out In's time, make sure In
 // did not change meanwhile, say "[done]" and put Out in place.
 job_result finish_job(job_files& job);
+// The same after Out's last byte: a dot, Out given the time mtime, In
+// (its name, file and status as loaded) found unchanged, "[done]", Out put
+// in place.
+job_result close_job(job_files& job, const file_time& mtime);
 
 // A job made on In loaded beside it (load_in's beside), and made once more
 // on In loaded whole where an end marker turned out to stand before the
