@@ -23,11 +23,13 @@ struct demo_in {
 };
 
 struct job_files {
+    explicit job_files(const line_marks* line_marks) : marks(line_marks) {}
+
     demo_in in;
     demo_out out;
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
-    const line_marks* marks = &cp437_marks;  // of the progress line
+    const line_marks* marks;  // of the progress line
     // While In's records are walked beside the copy, what the job says is
     // held, to be said once they are found valid.
     bool holding = false;

@@ -26,7 +26,7 @@ failure refused_at(const job_files& job, std::string message, exit_code code)
 
 job_result totext_it(const options& o)
 {
-    job_files job;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job.in))
         return failed;
     const demo& d = job.in.loaded;
@@ -46,7 +46,7 @@ job_result totext_it(const options& o)
 
 job_result fromtext_it(const options& o)
 {
-    job_files job;
+    job_files job(o.marks);
     demo_in& in = job.in;
     in.name = o.file;
     errno = 0;
