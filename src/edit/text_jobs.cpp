@@ -8,8 +8,8 @@
 #include "edit/job.h"
 #include "names.h"
 #include "report/report.h"
-#include "text/demo_to_text.h"
-#include "text/demo_text.h"
+#include "edit/demo_to_text.h"
+#include "edit/demo_text.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "fuzz_check.h"
 #include "host/host.h"
 #include "lmp/demo.h"
-#include "text/demo_text.h"
-#include "text/demo_to_text.h"
+#include "edit/demo_text.h"
+#include "edit/demo_to_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/demo_text.h"
+#include "edit/demo_text.h"
 
 #include <algorithm>
 #include <cstring>

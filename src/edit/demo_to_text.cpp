@@ -1,10 +1,10 @@
-#include "text/demo_to_text.h"
+#include "edit/demo_to_text.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include "lmp/record_reader.h"
-#include "text/demo_text.h"
+#include "edit/demo_text.h"
 
 namespace {
 
