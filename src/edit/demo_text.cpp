@@ -485,12 +485,12 @@ std::string header_text(const text_demo& d)
     out += l.id;
     out += '\n';
     std::vector<bool> covered(d.header.size(), false);
-    const int ext = l.extension != 0 ? 15 + l.extension : 0;
+    const int ext = l.extension != 0 ? extension_size(l.extension) : 0;
     if (ext != 0) {
         out += "dsda: ";
         put_number(out, l.extension);
         out += "  # the extension; its end-marker offset and tic count are written anew\n";
-        std::fill(covered.begin(), covered.begin() + 16, true);
+        std::fill(covered.begin(), covered.begin() + extension_fixed_bytes, true);
     }
     for (std::size_t f = 0; f + 1 < field_count; f++) {
         if (l.at[f] == no_field)
@@ -506,6 +506,12 @@ std::string header_text(const text_demo& d)
         } else if (static_cast<field>(f) == field::viewer && v >= 0 && v < l.players.count) {
             out += "  # ";
             out += player_name(l, v);
+        } else if (static_cast<field>(f) == field::skill && within(v, 0, 4)) {
+            out += "  # ";
+            out += names_of(l.names).skill[v];
+        } else if (static_cast<field>(f) == field::mode && within(v, 0, 2)) {
+            out += "  # ";
+            out += v == 0 && d.players == 1 ? "Single" : names_of(l.names).mode[v];
         }
         out += '\n';
     }
@@ -858,7 +864,7 @@ std::optional<std::string> demo_text_reader::build_header()
     const header_layout* row = layout_of_id(layout_id_, g_);
     if (row == nullptr)
         return fail("unknown layout " + quoted(layout_id_) + " for " + game_name(g_), layout_line_);
-    const int ext = dsda_ != 0 ? 15 + dsda_ : 0;
+    const int ext = dsda_ != 0 ? extension_size(dsda_) : 0;
     const std::size_t largest = static_cast<std::size_t>(largest_header(layouts()));
 
     // The row that byte 0, the signature and any count of options make.
@@ -883,9 +889,9 @@ std::optional<std::string> demo_text_reader::build_header()
     std::string h(size, '\0');
     std::vector<bool> given(size, false);
     if (ext != 0) {
-        const std::string start = std::string("\xff\x1d" "DSDA\xe6", 7) + static_cast<char>(dsda_);
+        const std::string start = extension_start(dsda_);
         h.replace(0, start.size(), start);
-        std::fill(given.begin(), given.begin() + 16, true);
+        std::fill(given.begin(), given.begin() + extension_fixed_bytes, true);
     }
     // The bytes that names cover take no raw byte.
     std::vector<bool> named(size, false);
