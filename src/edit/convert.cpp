@@ -31,8 +31,7 @@ std::string new_header(const demo& d, const header_layout& layout, int digit)
 job_result convert_once(const options& o, bool beside)
 {
     const int digit = version_digit(o.version != 0 ? o.version : 9);
-    job_files job;
-    job.marks = o.marks;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;

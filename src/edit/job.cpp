@@ -190,7 +190,12 @@ job_result finish_job(job_files& job)
         job.out.write(d.after->bytes.data(), d.after->bytes.size());
     else if (d.after)
         job.out.copy_from(job.in.file, d.tics.end(), d.after->size);
-    if (!dot(job) || !job.out.complete(d.mtime))
+    return close_job(job, d.mtime);
+}
+
+job_result close_job(job_files& job, const file_time& mtime)
+{
+    if (!dot(job) || !job.out.complete(mtime))
         return job_failed(job);
     if (changed_since_loaded(job.in)) {
         failure f = system_failure(read_failed, 0);

@@ -40,12 +40,21 @@ std::optional<dsda_extension> read_extension(std::string_view bytes)
         return std::nullopt;
     // Version 2 adds a byte of flags, version 3 a UDMF version. A file that
     // ends before the counts is too short for any header after them.
-    dsda_extension e{version, 15 + version, 0, 0};
+    dsda_extension e{version, extension_size(version), 0, 0};
     if (bytes.size() >= static_cast<std::size_t>(dsda_count_at + 4)) {
         e.marker_at = big_endian_at(bytes, dsda_marker_at);
         e.count = big_endian_at(bytes, dsda_count_at);
     }
     return e;
+}
+
+std::string extension_start(int version)
+{
+    std::string bytes(extension_fixed_bytes, '\0');
+    bytes[0] = static_cast<char>(dsda_first);
+    bytes.replace(signature_at, dsda_signature.size(), dsda_signature);
+    bytes[dsda_version_at] = static_cast<char>(version);
+    return bytes;
 }
 
 void rewrite_extension(std::string& bytes, std::int64_t marker_at, std::int64_t count)

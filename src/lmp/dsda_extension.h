@@ -21,6 +21,19 @@ struct dsda_extension {
 };
 constexpr int largest_extension = 18;
 
+// The bytes every extension begins with: byte 0, the signature, the
+// version, the end marker's offset and the count; the bytes after them
+// (flags, UDMF version) are the version's own.
+constexpr int extension_fixed_bytes = 16;
+// The size of an extension of a version, 1 to 3.
+constexpr int extension_size(int version)
+{
+    return 15 + version;
+}
+// The first extension_fixed_bytes of an extension of a version, with the
+// end marker's offset and the count 0.
+std::string extension_start(int version);
+
 // The extension that bytes begin with, if they do.
 std::optional<dsda_extension> read_extension(std::string_view bytes);
 // Rewrite the end marker's offset and the count of an extension at the
