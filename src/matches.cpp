@@ -15,6 +15,11 @@ void scan_folder(const std::string& dir, const std::string& below, bool recursiv
 {
     std::vector<folder_entry> entries;
     host_read_folder(dir, entries);
+    // Room for the names at once: a large folder's grown step by step
+    // would hold the old copy beside the new one.
+    const std::size_t room = found.size() + entries.size();
+    if (found.capacity() < room)
+        found.reserve(std::max(room, 2 * found.capacity()));
     for (folder_entry& e : entries) {
         if (e.name.empty() || e.name[0] == '.')
             continue;
