@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -294,9 +295,15 @@ job_result wild_change(const options& o)
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
-    for_each_match<edit_outcome>(
-        found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
-        [&](edit_outcome&& done) {
+    // Each edit is handed on by its address: the thread that takes them
+    // in turn moves no more than that.
+    for_each_match<std::unique_ptr<edit_outcome>>(
+        found,
+        [&](const match& m) {
+            return std::make_unique<edit_outcome>(plan_one(m.path, m.name, m.index, files, o));
+        },
+        [&](std::unique_ptr<edit_outcome>&& made) {
+            edit_outcome& done = *made;
             // The files held open are few, well under the limit; should
             // there be none to be had even so (descriptors the program was
             // started with), the open is tried again here, in turn.
