@@ -17,7 +17,7 @@ cmake --build "$build" -j"$(nproc)"
 
 seconds=${TAVORIN_FUZZ_TIME:-60}
 status=0
-for target in loader args; do
+for target in loader args text; do
   corpus=$build/corpus/$target   # the inputs this machine added to the seeds
   mkdir -p "$corpus" "$build/findings"
   findings=$(mktemp -d "$build/findings/$target-XXXXXX")

@@ -7,7 +7,8 @@
 # usage: bench/run.sh [program]      (default: build/tavorin of this tree)
 # exit status: 0 every goal holds, 1 a goal falls short, 2 the bench could not run
 # environment: RUNS (timed pairs per job, default 15),
-#              TMPDIR (where the test data goes, about 6 GiB, default /tmp),
+#              TMPDIR (where the test data goes, about 6 GiB, and 12 GiB for
+#              the texts of the memory figures, default /tmp),
 #              ONLY=copies (only the four copies of the 256 MiB demo against cp),
 #              ONLY=edit (only -ver and -viewer of the 10,000 demos against touch)
 #
@@ -128,7 +129,7 @@ compare() {
 }
 
 size() { wc -c <"$1" | tr -d ' '; }
-clear_outputs() { rm -f "$tmp/out.lmp" "$tmp/copy.lmp" "$tmp/list.txt" "$tmp/wc.txt" "$tmp/edit.txt"; }
+clear_outputs() { rm -f "$tmp/out.lmp" "$tmp/copy.lmp" "$tmp/list.txt" "$tmp/wc.txt" "$tmp/edit.txt" "$tmp/out.txt" "$tmp/copy.txt"; }
 
 # load: the machine's load average over the last minute, when the host tells it
 load() { [ -r /proc/loadavg ] && cut -d ' ' -f 1 /proc/loadavg || echo unknown; }
@@ -177,6 +178,11 @@ if [ "${ONLY-}" != copies ]; then
 	}
 	compare "-ver of 10,000 demos vs touch" 1.0 edit_job touch_files edit_ok
 	[ -n "${ONLY-}" ] || compare "listing 10,000 demos vs wc -c" 1.2 list_job wc_files list_ok
+	# -analysis reads every tic: its floor is reading the files
+	analysis_job() { "$prog" -analysis '*.lmp' >"$tmp/list.txt"; }
+	cat_files() { cat "${files[@]}" >/dev/null; }
+	analysis_ok() { [ "$(grep -c '^Turbo         : ' "$tmp/list.txt")" -eq ${#files[@]} ]; }
+	[ -n "${ONLY-}" ] || compare "-analysis of 10,000 demos vs cat" 1.0 analysis_job cat_files analysis_ok
 	cd "$tmp" || die "cannot enter $tmp"
 
 	# the same over demos of today's formats: -viewer, which every one of
@@ -227,6 +233,31 @@ compare "listing, DSDA 256 MiB, vs cp" 1.5 dsda_list copy_dsda dsda_list_ok
 compare "-cut 10 20, DSDA 256 MiB, vs cp" 1.05 dsda_cut copy_dsda dsda_cut_ok
 compare "-chop 1, DSDA 256 MiB, vs cp" 1.05 dsda_chop copy_dsda dsda_chop_ok
 compare "-wait 1, DSDA 256 MiB, vs cp" 1.05 dsda_wait copy_dsda dsda_wait_ok
+# -analysis of one large demo reads it all, in parts side by side; a DSDA
+# demo is walked once more when it is loaded
+analysis_big() { "$prog" -analysis big.lmp >"$tmp/list.txt"; }
+analysis_dsda() { "$prog" -analysis dsda_big.lmp >"$tmp/list.txt"; }
+cat_big() { cat big.lmp >/dev/null; }
+cat_dsda() { cat dsda_big.lmp >/dev/null; }
+analysis_big_ok() { grep -qx "Game Tics     : $big_tics" "$tmp/list.txt" && grep -qx "Turbo         : No" "$tmp/list.txt"; }
+analysis_dsda_ok() { dsda_list_ok && grep -qx "Actions       : 0 jump, 0 save, 0 load, 0 god, 0 noclip" "$tmp/list.txt"; }
+[ -n "${ONLY-}" ] || compare "-analysis, 256 MiB, vs cat" 1.0 analysis_big cat_big analysis_big_ok
+[ -n "${ONLY-}" ] || compare "-analysis, DSDA 256 MiB, vs cat" 2.5 analysis_dsda cat_dsda analysis_dsda_ok
+# the demo as text and back: -totext of the 256 MiB demo and -fromtext of
+# its text (1.3 GB, 5.1 bytes of text for each byte of the demo) against cp
+# of the demo, and against cp of the text, the bytes each job writes or reads
+"$prog" -totext big.lmp big.txt >/dev/null || die "-totext of big.lmp failed"
+text_size=$(size big.txt)
+totext_job() { "$prog" -totext big.lmp out.txt >/dev/null; }
+fromtext_job() { "$prog" -fromtext big.txt out.lmp >/dev/null; }
+copy_text() { cp "${cp_opts[@]}" big.txt copy.txt; }
+totext_ok() { [ "$(size out.txt)" -eq "$text_size" ] && cmp -s out.txt big.txt; }
+fromtext_ok() { cmp -s out.lmp big.lmp; }
+compare "-totext, 256 MiB, vs cp" 3 totext_job copy_big totext_ok
+compare "-fromtext, 256 MiB, vs cp" 3 fromtext_job copy_big fromtext_ok
+compare "-totext, 256 MiB, vs cp of the text" 3 totext_job copy_text totext_ok
+compare "-fromtext, 256 MiB, vs cp of the text" 3 fromtext_job copy_text fromtext_ok
+rm -f big.txt
 [ -n "$footers" ] && echo "(the listing showed a footer for $footers of the 1,000 demos that have one)"
 [ -n "${ONLY-}" ] && finish
 
@@ -244,12 +275,12 @@ sync
 peak() {
 	local k figs=()
 	for k in 1 2 3; do
-		rm -f out.lmp
+		rm -f out.lmp out.txt
 		/usr/bin/time -f %M -o "$tmp/peak" "$prog" "$@" >/dev/null ||
 			die "$prog $* failed"
 		figs+=("$(tail -n 1 "$tmp/peak")")
 	done
-	rm -f out.lmp
+	rm -f out.lmp out.txt
 	printf '%s\n' "${figs[@]}" | sort -n | sed -n 2p
 }
 
@@ -284,6 +315,13 @@ memory "-convert" "${old[@]}" -convert DEMO out.lmp
 dsda=(dsda_small.lmp dsda_big.lmp dsda_huge.lmp)
 memory "listing, DSDA" "${dsda[@]}" DEMO
 memory "-cut 10 20, DSDA" "${dsda[@]}" -cut 10 20 DEMO out.lmp
+# the text of each demo, and the demo of each text (5.5 GB for 1 GiB)
+memory "-totext" "${new[@]}" -totext DEMO out.txt
+for k in small big huge; do
+	"$prog" -totext $k.lmp $k.txt >/dev/null || die "-totext of $k.lmp failed"
+done
+memory "-fromtext" small.txt big.txt huge.txt -fromtext DEMO out.lmp
+rm -f small.txt big.txt huge.txt out.txt
 a=$(peak -wait $idle_tics small.lmp out.lmp) || exit
 printf '%-38s %8d %8s %8s   %-16s %s\n' "-wait $idle_tics (800 MB written)" "$a" "" "" "< 4096" \
 	"$( ((a < 4096)) && echo holds || echo FAILS)" | tee -a "$tmp/verdicts"

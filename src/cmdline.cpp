@@ -42,6 +42,8 @@ const char* const help_text =
     "Usage: tavorin [options] <file, pattern or folder>...\n"
     "  <file or pattern>...       report of every demo named, in the order given\n"
     "  --json <file or pattern>   the same as JSON Lines, one object per file\n"
+    "  -analysis                  the report adds turbo, pauses, saves, joins, the\n"
+    "                             signature, -complevel and category (also --json)\n"
     "  -r | --recursive           a folder's sub-folders too\n"
     "  -ver <version>             set the version (1.4 to 1.9) in place\n"
     "  -viewer [player #]         next present player's view, or 1=Green 2=Indigo\n"
@@ -51,16 +53,16 @@ const char* const help_text =
     "  -wait <tics> <In> <Out>    append idle tics at the end\n"
     "  -convert <In> <Out> [version]  7-byte-header demo to version 1.4 to 1.9\n"
     "                             (1.9, or an earlier -ver, by default)\n"
+    "  -totext <In> <Out>         the demo as text (Out .txt by default)\n"
+    "  -fromtext <In> <Out>       the demo a text describes (In .txt by default)\n"
     "  -heretic                   Heretic demos: 6-byte inputs; 7-byte headers get\n"
     "                             Heretic's names, episodes 1 to 5, -respawn,\n"
     "                             -nomonsters and long tics (7-byte inputs)\n"
-    "  -? | -h | -help            the classic usage text\n"
-    "  --help, --version          this text, the version line\n"
-    "  --                         every word after it is a file or pattern\n"
+    "  -? | -h | -help            the classic usage text; --help this text\n"
+    "  --version, --              the version line; every word after -- is a file\n"
     "Options start with - or /; any other word starting with / is a path on Unix.\n"
-    "-cut, -chop, -wait and -convert take exactly their own words, after the\n"
-    "settings (-heretic). A name whose last part has no dot gets .lmp. Tics and\n"
-    "versions are decimal numbers (1e1 = 10).\n"
+    "Jobs of In and Out take exactly their words, after -heretic. A name whose last\n"
+    "part has no dot gets .lmp. Tics and versions are decimal numbers (1e1 = 10).\n"
     "A pattern picks the regular files of one folder: * any run of characters,\n"
     "? one character, letter case ignored; names starting with . match only a\n"
     "pattern that does. A folder means its .lmp files. All in byte order.\n"
@@ -71,8 +73,8 @@ const char* const help_text =
     "\n"
     "Exit codes: 0 success, also a listing or edit that skipped files; 1 a\n"
     "command-line error or a listing with a word that matches nothing; 2 a\n"
-    "rejected demo in a file-to-file job; 3 a failed -cut, -chop, -wait or\n"
-    "-convert, or an edit with a word that matches nothing.\n"
+    "rejected demo or text in a file-to-file job; 3 a failed file-to-file job,\n"
+    "or an edit with a word that matches nothing.\n"
     "More in README.md and in man tavorin.\n";
 
 struct walk;
@@ -82,7 +84,8 @@ constexpr unsigned bit(job j)
 {
     return 1u << static_cast<unsigned>(j);
 }
-constexpr unsigned file_jobs = bit(job::cut) | bit(job::chop) | bit(job::wait) | bit(job::convert);
+constexpr unsigned file_jobs =
+    bit(job::cut) | bit(job::chop) | bit(job::wait) | bit(job::convert) | bit(job::totext) | bit(job::fromtext);
 constexpr unsigned every_job = bit(job::listing) | bit(job::edit) | file_jobs;
 
 // How a file-to-file job takes its words after its option, by position,
@@ -93,6 +96,8 @@ struct file_form {
     int numbers = 0;                  // before In and Out
     bool version_after = false;       // a target version may follow Out
     const char* too_few = nullptr;    // "...%s..." when In or Out is missing; else the count of what is
+    bool text_in = false;             // In is a text: .txt where .lmp would be added
+    bool text_out = false;            // Out is a text
 };
 
 // One option of the table.
@@ -159,7 +164,7 @@ bool json_conflict(walk& w)
 
 // A name with its default extension: what an existing file of the name
 // is decides it where the last component has no dot.
-bool take_name(walk& w, const char* arg, std::string& dst)
+bool take_name(walk& w, const char* arg, std::string& dst, bool text = false)
 {
     const std::string typed = arg;
     const std::size_t last_at = host_dir_part(typed).size();
@@ -172,6 +177,8 @@ bool take_name(walk& w, const char* arg, std::string& dst)
             as_typed = typed_name::other_file;
     }
     auto name = process_ext(typed, last_at, as_typed, std::string::npos);
+    if (name && text && name->size() == typed.size() + 4)
+        name->replace(typed.size(), 4, ".txt");
     if (name && host_name_length(*name) <= host_max_path()) {
         dst = std::move(*name);
         return true;
@@ -218,6 +225,12 @@ bool json_option(walk& w, const option_row& row)
     if (w.o.viewer != viewer_request::none || w.o.version != 0)
         return json_conflict(w);
     w.o.json = true;
+    return w.set(row, 1);
+}
+
+bool analysis_option(walk& w, const option_row& row)
+{
+    w.o.analysis = true;
     return w.set(row, 1);
 }
 
@@ -280,9 +293,9 @@ bool settings_count_for(walk& w, job what, const std::string& job_option)
 
 // In and Out of a file-to-file job: default extension, then they must not
 // lead to one file.
-bool file_pair(walk& w, const char* in, const char* out)
+bool file_pair(walk& w, const char* in, const char* out, const file_form& form)
 {
-    if (!take_name(w, in, w.o.file) || !take_name(w, out, w.o.out))
+    if (!take_name(w, in, w.o.file, form.text_in) || !take_name(w, out, w.o.out, form.text_out))
         return false;
     if (w.o.file == w.o.out || host_same_file(w.o.file, w.o.out))
         return w.fail("In.LMP and Out.LMP must be different files.\n");
@@ -308,7 +321,7 @@ bool file_job_option(walk& w, const option_row& row)
         return w.fail(message_of("Unexpected argument - \"%s\"\n", w.o.words.front().typed));
     if (!settings_count_for(w, form.what, w.arg()))
         return false;
-    if (!file_pair(w, w.arg(form.numbers + 1), w.arg(form.numbers + 2)))
+    if (!file_pair(w, w.arg(form.numbers + 1), w.arg(form.numbers + 2), form))
         return false;
     double* const numbers[] = {form.numbers == 2 ? &w.o.start : &w.o.tics, &w.o.tics};
     for (int k = 0; k < form.numbers; k++) {
@@ -335,6 +348,7 @@ const option_row option_table[] = {
     {"--help", false, full_help_option, 0, {}},
     {"--version", false, version_option, 0, {}},
     {"--json", false, json_option, bit(job::listing), {}},
+    {"analysis", false, analysis_option, bit(job::listing), {}},
     {"r", false, recursive_option, bit(job::listing) | bit(job::edit), {}},
     {"--recursive", false, recursive_option, bit(job::listing) | bit(job::edit), {}},
     {"heretic", true, heretic_option, every_job, {}},
@@ -344,6 +358,8 @@ const option_row option_table[] = {
     {"cut", true, file_job_option, 0, {job::cut, 2, false, nullptr}},
     {"chop", true, file_job_option, 0, {job::chop, 1, false, nullptr}},
     {"wait", true, file_job_option, 0, {job::wait, 1, false, nullptr}},
+    {"totext", true, file_job_option, 0, {job::totext, 0, false, nullptr, false, true}},
+    {"fromtext", true, file_job_option, 0, {job::fromtext, 0, false, nullptr, true, false}},
 };
 
 bool is_long(const option_row& row)

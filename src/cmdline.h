@@ -11,7 +11,7 @@
 
 // usage: the classic usage text (-?, -h, -help and no argument); help:
 // the whole help (--help).
-enum class job { usage, help, version, listing, edit, cut, chop, wait, convert };
+enum class job { usage, help, version, listing, edit, cut, chop, wait, convert, totext, fromtext };
 
 // -viewer: none, the next present player, or a player chosen by number.
 enum class viewer_request { none, cycle, player };
@@ -36,6 +36,7 @@ struct options {
     int viewer_player = 0;    // 0 to 3, for viewer_request::player
     enum game game = game::doom;  // whose demos these are
     bool json = false;        // the listing as JSON Lines
+    bool analysis = false;    // the listing with what the inputs and footer say
     const line_marks* marks = &cp437_marks;  // of the job and edit lines
 };
 

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "matches.h"
 #include "names.h"
+#include "report/analysis.h"
 #include "report/json.h"
 #include "report/report.h"
 
@@ -50,16 +51,30 @@ listed list_one(const std::string& path, const std::string& name, const options&
     if (!file.is_open())
         return cannot_open(errno);
     out.id = status.id;
-    const outcome<demo> loaded = load_demo(file, status, printable(name), o.game);
+    // With -analysis, the analysis's walk finds where the tics of records
+    // of one size end; those of varying length the loader walks.
+    const load_scope scope = o.analysis ? load_scope::header : load_scope::whole;
+    outcome<demo> loaded = load_demo(file, status, printable(name), o.game, scope);
+    if (loaded && scope == load_scope::header && loaded->layout.input.actions)
+        loaded = load_demo(file, status, printable(name), o.game);
     if (!loaded && loaded.error().code != exit_code::rejected)
         return cannot_open(loaded.error().error);
+    std::optional<analysis_values> analysis;
+    if (loaded && o.analysis) {
+        outcome<analysis_values> analysed =
+            analyse(*loaded, file, scope == load_scope::whole || loaded->layout.input.actions);
+        if (!analysed)
+            return cannot_open(analysed.error().error);
+        analysis = std::move(*analysed);
+    }
+    const analysis_values* a = analysis ? &*analysis : nullptr;
     out.opened = true;
     if (o.json)
-        out.text = loaded ? json_demo(path, *loaded) : json_invalid(path, one_line(loaded.error().message));
+        out.text = loaded ? json_demo(path, *loaded, a) : json_invalid(path, one_line(loaded.error().message));
     else if (!loaded)
         out.text = loaded.error().message + "Not a valid LMP file - \"" + shown + "\"\n";
     else
-        out.text = display(*loaded, shown);
+        out.text = display(*loaded, shown, a);
     return out;
 }
 

@@ -33,6 +33,10 @@ static job_result run(const options& o)
         return wait_it(o);
     case job::convert:
         return convert(o);
+    case job::totext:
+        return totext_it(o);
+    case job::fromtext:
+        return fromtext_it(o);
     }
     return std::nullopt;
 }

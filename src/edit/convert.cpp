@@ -28,15 +28,10 @@ std::string new_header(const demo& d, const header_layout& layout, int digit)
     return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 job_result convert_once(const options& o, bool beside)
 {
     const int digit = version_digit(o.version != 0 ? o.version : 9);
-    job_files job;
-    job.marks = o.marks;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
@@ -63,5 +58,5 @@ job_result convert_once(const options& o, bool beside)
 
 job_result convert(const options& o)
 {
-    return made_beside([&o](bool beside) { return convert_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return convert_once(o, beside); });
 }

@@ -236,9 +236,9 @@ edit_plan ver_viewer(const demo& d, const options& o)
     const std::string bar = std::string(" ") + o.marks->bar + " ";
 
     if (o.version != 0 && o.version != old_digit) {
-        const int digit = version_byte_of(layout, version_digit(o.version));
-        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, digit);
-        set(plan, layout, field::version, digit);
+        const int new_byte = version_byte_of(layout, version_digit(o.version));
+        plan.text += version_text(layout, old_byte) + guillemet + version_text(layout, new_byte);
+        set(plan, layout, field::version, new_byte);
     }
     if (o.viewer != viewer_request::none) {
         if (plan.changed)

@@ -43,6 +43,11 @@ job_result load_in(const std::string& name, game g, job_files& job, bool beside)
     return std::nullopt;
 }
 
+bool written_as_it_goes(const std::string& out)
+{
+    return host_path_info(out).kind == path_kind::other;
+}
+
 job_result create_out(job_files& job, const std::string& name)
 {
     errno = 0;
@@ -185,7 +190,12 @@ job_result finish_job(job_files& job)
         job.out.write(d.after->bytes.data(), d.after->bytes.size());
     else if (d.after)
         job.out.copy_from(job.in.file, d.tics.end(), d.after->size);
-    if (!dot(job) || !job.out.complete(d.mtime))
+    return close_job(job, d.mtime);
+}
+
+job_result close_job(job_files& job, const file_time& mtime)
+{
+    if (!dot(job) || !job.out.complete(mtime))
         return job_failed(job);
     if (changed_since_loaded(job.in)) {
         failure f = system_failure(read_failed, 0);

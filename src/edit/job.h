@@ -23,11 +23,13 @@ struct demo_in {
 };
 
 struct job_files {
+    explicit job_files(const line_marks* line_marks) : marks(line_marks) {}
+
     demo_in in;
     demo_out out;
     bool progress = false;  // the progress line has begun
     int console_error = 0;  // a write to standard output failed: the job stops
-    const line_marks* marks = &cp437_marks;  // of the progress line
+    const line_marks* marks;  // of the progress line
     // While In's records are walked beside the copy, what the job says is
     // held, to be said once they are found valid.
     bool holding = false;
@@ -73,13 +75,22 @@ failure job_failed(job_files& job);
 // Write the end marker and In's footer, give Out In's time, make sure In
 // did not change meanwhile, say "[done]" and put Out in place.
 job_result finish_job(job_files& job);
+// The same after Out's last byte: a dot, Out given the time mtime, In
+// (its name, file and status as loaded) found unchanged, "[done]", Out put
+// in place.
+job_result close_job(job_files& job, const file_time& mtime);
 
 // A job made on In loaded beside it (load_in's beside), and made once more
 // on In loaded whole where an end marker turned out to stand before the
-// one its tail gave: nothing of the first attempt stays.
+// one its tail gave: nothing of the first attempt stays, as it was written
+// to a temporary. An Out written as the job goes (a FIFO, a device) has In
+// loaded whole from the start.
+bool written_as_it_goes(const std::string& out);
 template <class Job>
-job_result made_beside(Job job)
+job_result made_beside(const std::string& out, Job job)
 {
+    if (written_as_it_goes(out))
+        return job(false);
     job_result result = job(true);
     if (result && marker_earlier(*result))
         return job(false);

@@ -12,8 +12,7 @@ namespace {
 
 job_result cut_once(const options& o, bool beside)
 {
-    job_files job;
-    job.marks = o.marks;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -45,8 +44,7 @@ job_result cut_once(const options& o, bool beside)
 
 job_result chop_once(const options& o, bool beside)
 {
-    job_files job;
-    job.marks = o.marks;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const double tick = job.in.loaded.tics.count();
@@ -66,8 +64,7 @@ job_result chop_once(const options& o, bool beside)
 
 job_result wait_once(const options& o, bool beside)
 {
-    job_files job;
-    job.marks = o.marks;
+    job_files job(o.marks);
     if (job_result failed = load_in(o.file, o.game, job, beside))
         return failed;
     const demo& d = job.in.loaded;
@@ -90,15 +87,15 @@ job_result wait_once(const options& o, bool beside)
 
 job_result cut_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return cut_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return cut_once(o, beside); });
 }
 
 job_result chop_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return chop_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return chop_once(o, beside); });
 }
 
 job_result wait_it(const options& o)
 {
-    return made_beside([&o](bool beside) { return wait_once(o, beside); });
+    return made_beside(o.out, [&o](bool beside) { return wait_once(o, beside); });
 }

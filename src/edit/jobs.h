@@ -8,3 +8,6 @@ job_result cut_it(const options& o);
 job_result chop_it(const options& o);
 job_result wait_it(const options& o);
 job_result convert(const options& o);
+// The demo as text, and the demo a text describes.
+job_result totext_it(const options& o);
+job_result fromtext_it(const options& o);

@@ -62,7 +62,7 @@ constexpr std::int64_t read_at_once = 65537;
 // A job on a demo of records of one size with more bytes than this looks
 // for the end marker in the last tail_first bytes first.
 constexpr std::int64_t search_beside_from = 32 << 20;
-constexpr std::int64_t tail_first = 1 << 20;
+constexpr std::int64_t tail_first = 256 << 10;
 
 }  // namespace
 
@@ -210,27 +210,34 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
             from = tail;
         }
         record_reader records(layout, d.present, from, status.size, reader_of(file), start);
-        const records_end& end = records.skip_to_end();
-        if (end.error != 0)
-            return unreadable(end.error);
-        if (end.marker) {
-            const std::int64_t after = end.marker_at + 1;
-            d.tics.ends_at(after, true);
-            if (after < status.size) {
-                outcome<footer> f = footer_at(file, start, after, status.size);
-                if (!f)
-                    return f.error();
-                d.after = std::move(*f);
-            }
-        } else {
-            // The last byte counts as the end marker, whatever it is.
-            outcome<std::string> last = bytes_at(file, start, status.size - 1, status.size);
-            if (!last)
-                return last.error();
-            d.tics.ends_at(status.size, !last->empty() && static_cast<unsigned char>(last->back()) == end_marker);
-        }
+        if (job_result failed = end_tics(d, file, records.skip_to_end(), start))
+            return std::move(*failed);
     }
     return d;
+}
+
+job_result end_tics(demo& d, const host_file& file, const records_end& end, const std::string& start)
+{
+    if (end.error != 0)
+        return unreadable(end.error);
+    const std::int64_t size = d.file_size;
+    if (end.marker) {
+        const std::int64_t after = end.marker_at + 1;
+        d.tics.ends_at(after, true);
+        if (after < size) {
+            outcome<footer> f = footer_at(file, start, after, size);
+            if (!f)
+                return f.error();
+            d.after = std::move(*f);
+        }
+    } else {
+        // The last byte counts as the end marker, whatever it is.
+        outcome<std::string> last = bytes_at(file, start, size - 1, size);
+        if (!last)
+            return last.error();
+        d.tics.ends_at(size, !last->empty() && static_cast<unsigned char>(last->back()) == end_marker);
+    }
+    return std::nullopt;
 }
 
 namespace {

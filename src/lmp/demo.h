@@ -72,6 +72,15 @@ enum class load_scope { header, whole, beside };
 outcome<demo> load_demo(const host_file& file, const file_status& status, std::string_view name, game g,
                         load_scope scope = load_scope::whole, layout_table table = layouts());
 
+// Where the tics of a demo of records of one size end, from a walk of
+// them that ended at end: right after its end marker, the bytes after it
+// read as its footer, or without one at the last byte of the file, which
+// counts as the marker. load_demo does it with load_scope::whole; after
+// load_scope::header, a caller that walks the records itself does. start:
+// bytes of the file from its first on that the loader holds already.
+struct records_end;
+job_result end_tics(demo& d, const host_file& file, const records_end& end, const std::string& start = {});
+
 // For a demo loaded with load_scope::beside: wait for the walk of its
 // records and give the refusal or the read failure that load_scope::whole
 // would have given at once; nothing when they are valid, or were walked.

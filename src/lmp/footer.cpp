@@ -72,6 +72,7 @@ std::optional<footer> read_pwad(std::string_view bytes)
         take("PORTNAME", port, f.portname);
         take("CMDLINE", cmdline, f.cmdline);
         take("FEATURES", features, f.features);
+        f.has_features = features;
     }
     f.bytes = std::string(bytes);
     f.size = size;

@@ -28,6 +28,7 @@ struct footer {
     std::string portname;
     std::string cmdline;
     std::string features;
+    bool has_features = false;  // a PWAD with a FEATURES lump, empty or not
 };
 
 // The footer that bytes, all of them, make; nothing when they make none

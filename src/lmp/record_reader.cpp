@@ -310,6 +310,8 @@ namespace {
 // A file this large past the records walked is searched for its end
 // marker by several threads side by side.
 constexpr std::int64_t parallel_search_from = 32 << 20;
+// What each of them reads at once: small, so that memory stays low.
+constexpr std::size_t search_block = 128 << 10;
 
 }  // namespace
 
@@ -329,21 +331,24 @@ bool record_reader::state::search_in_parallel()
     const std::int64_t part = (left / threads + record_size - 1) / record_size * record_size;
     std::atomic<std::int64_t> first_found{INT64_MAX};
     std::vector<int> errors(threads, 0);
+    // Every thread's bytes, taken here: the threads allocate nothing.
+    const std::size_t each = search_block / static_cast<std::size_t>(record_size) * static_cast<std::size_t>(record_size);
+    std::unique_ptr<unsigned char[]> blocks(new unsigned char[each * threads]);
     const auto search = [&](unsigned t) {
-        std::vector<unsigned char> bytes(block_bytes / record_size * record_size);
+        unsigned char* const bytes = blocks.get() + each * t;
         const std::int64_t start = from + part * t;
         const std::int64_t stop = std::min(file_size, start + part);
         for (std::int64_t at = start; at < stop && at < first_found.load();) {
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(bytes.size(), stop - at));
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(each), stop - at));
             errno = 0;
-            const std::int64_t got = read(bytes.data(), wanted, at);
+            const std::int64_t got = read(bytes, wanted, at);
             if (got < 0) {
                 errors[t] = errno != 0 ? errno : EIO;
                 return;
             }
             if (got == 0)
                 return;
-            const std::size_t found = find_marker(bytes.data(), static_cast<std::size_t>(got));
+            const std::size_t found = find_marker(bytes, static_cast<std::size_t>(got));
             if (found < static_cast<std::size_t>(got)) {
                 const std::int64_t offset = at + static_cast<std::int64_t>(found);
                 std::int64_t best = first_found.load();

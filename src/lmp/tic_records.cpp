@@ -38,7 +38,11 @@ constexpr std::size_t largest_part(const record_shape& shape)
     return static_cast<std::size_t>(shape.input_bytes + largest_action);
 }
 
-constexpr std::size_t walk_block = 1 << 20;
+constexpr std::size_t walk_block = 256 << 10;
+// The walk beside a job, which the job's copy follows, reads more at once;
+// one from a place kept, less.
+constexpr std::size_t beside_block = 1 << 20;
+constexpr std::size_t place_block = 64 << 10;
 
 }  // namespace
 
@@ -173,10 +177,12 @@ std::size_t varying_records::step(const unsigned char* bytes, std::size_t avail,
 std::int64_t varying_records::advance(std::int64_t at, std::int64_t records, std::int64_t stop,
                                       std::vector<std::int64_t>* places, std::int64_t& walked) const
 {
-    std::unique_ptr<unsigned char[]> block(new unsigned char[walk_block]);
+    // A walk from a place kept reads no more than a span of records.
+    const std::size_t size = places != nullptr ? walk_block : place_block;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
     walked = 0;
     while (at < stop && walked < records) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(walk_block, stop - at));
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), stop - at));
         errno = 0;
         const std::int64_t got = read_(block.get(), wanted, at);
         if (got < 0)
@@ -224,12 +230,12 @@ void varying_records::walk_beside(std::int64_t stop)
     beside_->frontier = first_;
     beside_->walker = std::thread([this, stop] {
         beside& b = *beside_;
-        std::unique_ptr<unsigned char[]> block(new unsigned char[walk_block]);
+        std::unique_ptr<unsigned char[]> block(new unsigned char[beside_block]);
         std::vector<std::int64_t> places;
         std::int64_t at = first_;
         std::int64_t walked = 0;
         while (at < stop && !b.stop_now) {
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(walk_block, stop - at));
+            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(beside_block, stop - at));
             errno = 0;
             const std::int64_t got = read_(block.get(), wanted, at);
             if (got < 0)

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "report/analysis.h"
 #include "report/footer_report.h"
 #include "report/report.h"
 
@@ -202,7 +203,7 @@ std::string present_players(const demo& d)
     return joined_players(values_of(d));
 }
 
-std::string display(const demo& d, std::string_view shown)
+std::string display(const demo& d, std::string_view shown, const analysis_values* analysis)
 {
     const report_values v = values_of(d);
     report_text r;
@@ -220,5 +221,7 @@ std::string display(const demo& d, std::string_view shown)
         r.line("DSDA format   ").number(v.dsda_format).end();
     if (d.after)
         r.text += footer_report(*d.after);
+    if (analysis != nullptr)
+        r.text += analysis_lines(*analysis);
     return std::move(r.text);
 }

@@ -142,3 +142,17 @@ named_files files_of(std::string_view command_line)
     }
     return named;
 }
+
+option_found option_in(std::string_view command_line, std::string_view option)
+{
+    option_found found;
+    const std::vector<std::string> words = words_of(command_line);
+    for (std::size_t i = 0; i < words.size() && !found.present; i++) {
+        if (!is_word(words[i], option))
+            continue;
+        found.present = true;
+        if (i + 1 < words.size() && !is_option(words[i + 1]))
+            found.value = words[i + 1];
+    }
+    return found;
+}

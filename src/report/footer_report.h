@@ -32,3 +32,11 @@ struct named_files {
     std::vector<std::string> files;
 };
 named_files files_of(std::string_view command_line);
+
+// An option of a command line (letter case ignored): whether it stands
+// there, and the word after its first mention when that is no option.
+struct option_found {
+    bool present = false;
+    std::optional<std::string> value;
+};
+option_found option_in(std::string_view command_line, std::string_view option);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/analysis.h"
 #include "report/footer_report.h"
 #include "report/report.h"
 
@@ -207,7 +208,40 @@ void append_json_string(std::string& out, std::string_view bytes)
     out += '"';
 }
 
-std::string json_demo(std::string_view file, const demo& d)
+namespace {
+
+std::string analysis_object(const analysis_values& a)
+{
+    json_object o;
+    const input_counts& in = a.inputs;
+    o.boolean("turbo", in.turbo);
+    o.number("pauses", in.pauses);
+    o.number("saves", in.saves);
+    o.number("joins", in.joins);
+    if (a.dsda) {
+        json_object actions;
+        const char* const names[action_count] = {"jump", "save", "load", "god", "noclip"};
+        for (std::size_t i = 0; i < action_count; i++)
+            actions.number(names[i], in.actions[i]);
+        o.raw("actions", actions.close());
+    } else {
+        o.null("actions");
+    }
+    if (a.signature)
+        o.string("signature", *a.signature ? "Valid" : "Invalid");
+    else
+        o.null("signature");
+    if (a.complevel)
+        o.number("complevel", *a.complevel);
+    else
+        o.null("complevel");
+    o.text_or_null("category", a.other ? "Other" : nullptr);
+    return o.close();
+}
+
+}  // namespace
+
+std::string json_demo(std::string_view file, const demo& d, const analysis_values* analysis)
 {
     const report_values v = values_of(d);
     json_object o;
@@ -220,6 +254,10 @@ std::string json_demo(std::string_view file, const demo& d)
     else
         o.null("complevel");
     o.boolean("longtics", v.long_tics);
+    if (v.dsda_format != 0)
+        o.number("dsda_format", v.dsda_format);
+    else
+        o.null("dsda_format");
     o.number("skill", v.skill);
     o.text_or_null("skill_name", v.skill_name);
     o.number("episode", v.episode);
@@ -240,6 +278,8 @@ std::string json_demo(std::string_view file, const demo& d)
         o.raw("footer", footer_object(*d.after));
     else
         o.null("footer");
+    if (analysis != nullptr)
+        o.raw("analysis", analysis_object(*analysis));
     return o.close(true);
 }
 

@@ -7,8 +7,11 @@
 
 #include "lmp/demo.h"
 
-// The object of a valid demo, opened as file.
-std::string json_demo(std::string_view file, const demo& d);
+struct analysis_values;
+
+// The object of a valid demo, opened as file, with its analysis where
+// there is one.
+std::string json_demo(std::string_view file, const demo& d, const analysis_values* analysis = nullptr);
 
 // The object of a file that is no valid demo or cannot be opened, or of a
 // pattern that matches nothing: error is the message the text listing

@@ -42,6 +42,8 @@ struct report_values {
 };
 report_values values_of(const demo& d);
 
+struct analysis_values;
+
 // The report of a loaded demo, under the name shown: its text, to be
-// written at once.
-std::string display(const demo& d, std::string_view shown);
+// written at once; the analysis's lines at its end where there is one.
+std::string display(const demo& d, std::string_view shown, const analysis_values* analysis = nullptr);

@@ -110,8 +110,9 @@ TEST_F(cmdline, own_help_names_every_option_and_fits_forty_lines_of_eighty_colum
     }
     EXPECT_EQ(lines.at(0) + "\n", tavorin({"--version"}).out);
     for (const char* option :
-         {"--json <file or pattern>", "-ver <version>", "-viewer [player #]", "-cut <start> <end> <In> <Out>",
+         {"--json <file or pattern>", "-analysis", "-ver <version>", "-viewer [player #]", "-cut <start> <end> <In> <Out>",
           "-chop <tics> <In> <Out>", "-wait <tics> <In> <Out>", "-convert <In> <Out> [version]", "-heretic",
+          "-totext <In> <Out>", "-fromtext <In> <Out>",
           "-? | -h | -help", "--help", "--version", "Exit codes", "temporary name", "man tavorin", "README"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     run_cases({{{"a", "--help", "b"}, help.out, 0}, {{"-heretic", "--help", "-bogus"}, help.out, 0},

@@ -22,11 +22,14 @@ using namespace e2e;
 namespace {
 
 const std::vector<std::string> demo_keys = {
-    "file", "valid", "version", "complevel", "longtics", "skill", "skill_name", "episode", "episode_name",
+    "file", "valid", "version", "complevel", "longtics", "dsda_format", "skill", "skill_name", "episode", "episode_name",
     "map", "map_name", "mode", "respawn", "fast", "nomonsters", "recorded_by", "players", "tics", "missing",
     "seconds", "duration", "footer"};
 const std::vector<std::string> footer_keys = {"bytes", "source_port", "command_line", "features", "iwad", "files"};
 const std::vector<std::string> invalid_keys = {"file", "valid", "error"};
+const std::vector<std::string> analysis_keys = {"turbo",     "pauses",     "saves",   "joins",
+                                                "actions",   "signature",  "complevel", "category"};
+const std::vector<std::string> action_keys = {"jump", "save", "load", "god", "noclip"};
 
 // One demo of the folder, and what its footer's command line names.
 struct kind {
@@ -222,8 +225,37 @@ std::vector<std::string> split(const std::string& text, const std::string& by)
     }
 }
 
-// One JSON object against the text report of the same file.
-void expect_agreement(const json_value& o, const kind& k, const std::string& text)
+// The analysis object against the report's analysis lines, each taken
+// from the report by take.
+template <class Take>
+void expect_analysis(const json_value& a, Take& take)
+{
+    ASSERT_EQ(a.keys(), analysis_keys);
+    expect_flag(a["turbo"], take("Turbo").value());
+    for (const char* key : {"pauses", "saves", "joins"}) {
+        std::string label = key;
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+        EXPECT_EQ(a[key].type, json_value::kind::number);
+        EXPECT_EQ(a[key].text, take(label).value()) << key;
+    }
+    const std::optional<std::string> actions = take("Actions");
+    EXPECT_EQ(a["actions"].is_null(), !actions);
+    if (actions) {
+        ASSERT_EQ(a["actions"].keys(), action_keys);
+        std::string want;
+        for (const std::string& key : action_keys)
+            want += (want.empty() ? "" : ", ") + a["actions"][key].text + " " + key;
+        EXPECT_EQ(*actions, want);
+    }
+    expect_text(a["signature"], take("Signature"));
+    const std::optional<std::string> complevel = a["complevel"].is_null() ? std::nullopt : take("-complevel");
+    EXPECT_EQ(a["complevel"].is_null() ? std::optional<std::string>() : a["complevel"].text, complevel);
+    expect_text(a["category"], take("Category"));
+}
+
+// One JSON object against the text report of the same file, with
+// -analysis or without.
+void expect_agreement(const json_value& o, const kind& k, const std::string& text, bool analysed)
 {
     SCOPED_TRACE(k.name + ":\n" + text);
     ASSERT_EQ(o.type, json_value::kind::object);
@@ -253,12 +285,17 @@ void expect_agreement(const json_value& o, const kind& k, const std::string& tex
         f.erase(at);
         return value;
     };
-    ASSERT_EQ(o.keys(), demo_keys);
+    std::vector<std::string> keys = demo_keys;
+    if (analysed)
+        keys.push_back("analysis");
+    ASSERT_EQ(o.keys(), keys);
     EXPECT_EQ(take("LMP file"), shown);
     ASSERT_EQ(o["valid"].type, json_value::kind::boolean);
     EXPECT_TRUE(o["valid"].boolean);
     expect_text_or_null(o["version"], take("LMP Version").value());
-    const std::optional<std::string> complevel = take("-complevel");
+    // With -analysis, a 1.x demo's -complevel line is the analysis's.
+    const bool analysed_level = analysed && !o["analysis"]["complevel"].is_null();
+    const std::optional<std::string> complevel = analysed_level ? std::nullopt : take("-complevel");
     EXPECT_EQ(o["complevel"].is_null(), !complevel);
     if (complevel) {
         EXPECT_EQ(o["complevel"].text, *complevel);
@@ -304,7 +341,13 @@ void expect_agreement(const json_value& o, const kind& k, const std::string& tex
         expect_text(j["iwad"], k.iwad);
         EXPECT_EQ(strings_of(j["files"]), k.files);
     }
-    take("DSDA format");  // the layout's version names the DSDA demo's header
+    const std::optional<std::string> dsda = take("DSDA format");
+    EXPECT_EQ(o["dsda_format"].is_null(), !dsda);
+    if (dsda) {
+        EXPECT_EQ(o["dsda_format"].text, *dsda);
+    }
+    if (analysed)
+        expect_analysis(o["analysis"], take);
     EXPECT_TRUE(f.empty()) << "report lines the JSON object lacks: " << f.begin()->first;
 }
 
@@ -340,7 +383,8 @@ protected:
             alone.push_back(sorted[i].name);
             const run_result text = tavorin(alone);
             EXPECT_EQ(text.code, 0) << ran(text);
-            expect_agreement(parse_json(lines[i]), sorted[i], text.out);
+            const bool analysed = std::find(options.begin(), options.end(), "-analysis") != options.end();
+            expect_agreement(parse_json(lines[i]), sorted[i], text.out, analysed);
         }
     }
 };
@@ -357,6 +401,7 @@ TEST_F(json_listing, every_kind_of_demo_agrees_with_its_text_report)
         std::printf("(no unopenable demo: %s)\n", cannot.c_str());
     ASSERT_GE(kinds.size(), 32u);
     expect_listing_agrees(kinds, {});
+    expect_listing_agrees(kinds, {"-analysis"});
 }
 
 // Heretic's old demos with their names and flag bits, long tics among
@@ -382,6 +427,7 @@ TEST_F(json_listing, heretic_demos_agree_with_their_text_report)
     for (const kind& k : kinds)
         write_file(path(k.name), k.bytes);
     expect_listing_agrees(kinds, {"-heretic"});
+    expect_listing_agrees(kinds, {"-heretic", "-analysis"});
 }
 
 // Names as the folder holds them, with their letter case, after the
@@ -470,11 +516,14 @@ TEST_F(json_listing, the_manual_page_describes_every_key)
 {
     write_file(path("a.lmp"), demo(header13{}, 1) + testlib::dsda_footer);
     write_file(path("b.lmp"), "");
-    const std::vector<std::string> lines = lines_of(tavorin({"--json", "*.lmp"}).out);
+    const std::vector<std::string> lines = lines_of(tavorin({"-analysis", "--json", "*.lmp"}).out);
     ASSERT_EQ(lines.size(), 2u);
     std::vector<std::string> keys = parse_json(lines[0]).keys();
-    for (const std::string& key : parse_json(lines[0])["footer"].keys())
-        keys.push_back(key);
+    for (const char* object : {"footer", "analysis"}) {
+        for (const std::string& key : parse_json(lines[0])[object].keys())
+            keys.push_back(key);
+    }
+    keys.insert(keys.end(), action_keys.begin(), action_keys.end());
     for (const std::string& key : parse_json(lines[1]).keys())
         keys.push_back(key);
 

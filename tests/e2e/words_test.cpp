@@ -465,6 +465,10 @@ TEST_F(words, the_console_marks_follow_the_locale)
         EXPECT_EQ(r.out, sq + " \"d.lmp\" " + gt + " \"out.lmp\" : 00:00:01 to 00:00:01 " + done);
         r = tavorin({"-convert", "old", "new"}, how);
         EXPECT_EQ(r.out, "Converting \"old.lmp\" " + gt + " \"new.lmp\" v1.9 " + convert_done);
+        r = tavorin({"-totext", "d", "t"}, how);
+        EXPECT_EQ(r.out, sq + " \"d.lmp\" " + gt + " \"t.txt\" : as text .... [done]\n");
+        r = tavorin({"-fromtext", "t", "back"}, how);
+        EXPECT_EQ(r.out, sq + " \"t.txt\" " + gt + " \"back.lmp\" : from text ... [done]\n");
         // The report has no marks: the same in every locale.
         r = tavorin({"d"}, how);
         EXPECT_EQ(r.out, tavorin({"d"}).out);

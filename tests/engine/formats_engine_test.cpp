@@ -228,6 +228,70 @@ TEST_P(formats_engine, every_job_plays_for_the_expected_tics)
     EXPECT_EQ(get_mtime(path("rec.lmp")), stamp);
 }
 
+// The lines of a text with the tic line of tic k (its number first)
+// removed, or written twice.
+std::string edited_text(const std::string& text, int k, bool twice)
+{
+    const std::string number = "\n" + std::to_string(k) + " ";
+    const std::size_t at = text.find(number);
+    if (at == std::string::npos)
+        return text;
+    const std::size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end - at);
+    return text.substr(0, at + 1) + (twice ? line + line : "") + text.substr(end + 1);
+}
+
+// -totext and -fromtext give back the recording byte for byte; a tic line
+// removed or written twice gives a demo that plays one tic less or more,
+// its stored count (DSDA) written anew, its footer kept; the text's time
+// is the built demo's.
+TEST_P(formats_engine, text_round_trip_and_edited_tics_play_as_edited)
+{
+    const recording& rec = GetParam();
+    const int n = played.tics;
+    testlib::run_result r = tavorin({"-totext", "rec.lmp", "rec"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string text = read_file(path("rec.txt"));
+    const testlib::mtime text_time{1300000000, 5};
+    struct edit {
+        const char* what;
+        std::string text;
+        int tics;
+    };
+    const std::vector<edit> edits = {
+        {"as written", text, n},
+        {"tic 10 removed", edited_text(text, 10, false), n - 1},
+        {"tic 20 twice", edited_text(text, 20, true), n + 1},
+    };
+    for (const edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        put("edit.txt", e.text, text_time);
+        r = tavorin({"-fromtext", "edit", "built"});
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string bytes = read_file(path("built.lmp"));
+        if (e.tics == n) {
+            EXPECT_TRUE(same_bytes(bytes, recorded));
+        }
+        EXPECT_EQ(get_mtime(path("built.lmp")), text_time);
+        const std::size_t end = end_of(bytes, e.tics, rec.longtics);
+        ASSERT_LT(end, bytes.size());
+        EXPECT_EQ(bytes.substr(end), "\x80" + footer);
+        if (rec.dsda) {
+            EXPECT_EQ(be32_at(bytes, 12), e.tics) << "the stored count";
+        }
+        engine_run run = play("built.lmp");
+        EXPECT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(run.tics, e.tics) << run.output;
+        EXPECT_EQ(run.compatibility, played.compatibility) << run.output;
+        if (std::string(rec.engine) == "woof") {
+            engine_run own = engines::play(recorder, iwad, path("built.lmp"), path("home"));
+            EXPECT_EQ(own.tics, e.tics) << own.output;
+        }
+    }
+}
+
 // A note appended after the recording's footer: the tics still end at the
 // first end marker, the footer is then of no known kind (a PWAD's) or a
 // longer text, and every job keeps it after its own marker, where the

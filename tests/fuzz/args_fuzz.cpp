@@ -60,7 +60,7 @@ const char* const tokens[] = {
     ".hidden.lmp", "new", "new.lmp", "out.lmp", "x.y", "*.lmp", "?.lmp", "*", "*.*", "*.LMP",
     "????.lmp", "*a*", "?", ".", "sub/nofile.lmp", "nofile.lmp",
     // whole-word options: new tokens go last, so that earlier inputs keep their picks
-    "--json", "--version", "--", "-r", "--recursive",
+    "--json", "--version", "--", "-r", "--recursive", "-totext", "-fromtext", "a.txt",
 };
 constexpr std::size_t token_count = sizeof tokens / sizeof tokens[0];
 constexpr std::size_t max_args = 12;
@@ -312,14 +312,15 @@ std::vector<std::string> decode(const std::uint8_t* data, std::size_t size)
 
 // ---- Checks after a run
 
-// The names a run may write: its arguments as given and with ".lmp", and
-// the other name of a linked file.
+// The names a run may write: its arguments as given and with ".lmp" (or
+// ".txt", a text's), and the other name of a linked file.
 std::set<std::string> named_files(const std::vector<std::string>& args)
 {
     std::set<std::string> names;
     for (const std::string& a : args) {
         names.insert(a);
         names.insert(a + ".lmp");
+        names.insert(a + ".txt");
     }
     if (names.count("link.lmp"))
         names.insert("a.lmp");
@@ -388,7 +389,8 @@ void check_files(const snapshot& before, const snapshot& after, const std::vecto
 
 bool is_file_job(job what)
 {
-    return what == job::cut || what == job::chop || what == job::wait || what == job::convert;
+    return what == job::cut || what == job::chop || what == job::wait || what == job::convert ||
+           what == job::totext || what == job::fromtext;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "lmp/check.h"
 #include "lmp/demo.h"
+#include "report/analysis.h"
 #include "report/json.h"
 #include "report/report.h"
 
@@ -167,6 +168,30 @@ outcome<demo> list_once(const std::uint8_t* data, std::size_t size, game g)
         check_loaded(*result, data, size, g);
         FUZZ_CHECK(!display(*result, "fuzz.lmp").empty());
         FUZZ_CHECK(json_demo("fuzz.lmp", *result).back() == '\n');
+        // The analysis reads every record before the end marker: no
+        // count beyond the inputs there are.
+        demo analysed = *result;
+        const outcome<analysis_values> a = analyse(analysed, file, true);
+        FUZZ_CHECK(a.ok());
+        const input_counts& n = a->inputs;
+        const double inputs = std::max(0.0, std::floor(result->tics.count())) * result->players;
+        FUZZ_CHECK(static_cast<double>(n.pauses + n.saves + n.joins) <= inputs);
+        for (const std::int64_t k : n.actions)
+            FUZZ_CHECK(static_cast<double>(k) <= inputs && (k == 0 || a->dsda));
+        FUZZ_CHECK(!a->signature || (result->after && result->after->has_features));
+        const std::string report = display(*result, "fuzz.lmp", &*a);
+        FUZZ_CHECK(report.size() > display(*result, "fuzz.lmp").size());
+        // Records of one size loaded with the header alone: the analysis's
+        // own walk finds the same end and footer, so the same report.
+        if (!result->layout.input.actions) {
+            outcome<demo> header_only = load_demo(file, status, "fuzz.lmp", g, load_scope::header);
+            FUZZ_CHECK(header_only.ok());
+            const outcome<analysis_values> b = analyse(*header_only, file, false);
+            FUZZ_CHECK(b.ok());
+            FUZZ_CHECK(display(*header_only, "fuzz.lmp", &*b) == report);
+            FUZZ_CHECK(json_demo("fuzz.lmp", *header_only, &*b) == json_demo("fuzz.lmp", *result, &*a));
+        }
+        FUZZ_CHECK(json_demo("fuzz.lmp", *result, &*a).back() == '\n');
     }
     // The in-place edit reads the header alone: the same verdict, and for
     // a demo without a footer the same counts; only the records after an

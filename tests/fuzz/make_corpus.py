@@ -306,6 +306,12 @@ ARGS = {
     "convert-new-layout": ["-convert", "a", "new"],
     "convert-short": ["/convert", "old"],
     "convert-read-only-out": ["-convert", "old", "ro.lmp"],
+    "totext": ["-totext", "a", "t"],
+    "totext-heretic": ["-heretic", "-totext", "b.lmp", "t.txt"],
+    "totext-bad-in": ["-totext", "bad", "t"],
+    "totext-read-only-out": ["-totext", "a", "ro.lmp"],
+    "fromtext-not-text": ["-fromtext", "a.lmp", "out"],
+    "fromtext-short": ["-fromtext", "a"],
 }
 
 # Argument lists that made fuzz_args fail a check.

@@ -169,6 +169,10 @@ TEST(parse_command_line, errors_give_their_message_and_code_1)
         {{"-viewer", "-chop", "1", "in", "out"}, "-viewer cannot be used with -chop.\n"},
         {{"-ver", "1.6", "/cut", "1", "2", "in", "out"}, "-ver cannot be used with /cut.\n"},
         {{"-r", "-convert", "old", "new"}, "-r cannot be used with -convert.\n"},
+        // -analysis is for the listing only
+        {{"-analysis", "-ver", "1.6", "d"}, "-analysis cannot be used with -ver.\n"},
+        {{"d", "-viewer", "-analysis"}, "-analysis cannot be used with -viewer.\n"},
+        {{"-analysis", "-wait", "1", "in", "out"}, "-analysis cannot be used with -wait.\n"},
         {{"-chop", "1s", "in", "out"}, "Invalid number - \"1s\"\n"},
         {{"-cut", "1", "0x10", "in", "out"}, "Invalid number - \"0x10\"\n"},
         {{"-heretic"}, "You must specify a LMP file.\n"},
