@@ -116,11 +116,27 @@ void sort_by_bytes(std::vector<std::string>& names)
     std::sort(order.begin(), order.end(), [&](const keyed& a, const keyed& b) {
         return a.head != b.head ? a.head < b.head : names[a.at] < names[b.at];
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const keyed& k : order)
-        sorted.push_back(std::move(names[k.at]));
-    names.swap(sorted);
+    // Each name to its place, a cycle of places at a time, in the vector
+    // itself: a copy of a folder of 100,000 names would hold 3 MiB more.
+    constexpr std::size_t placed = static_cast<std::size_t>(-1);
+    for (std::size_t start = 0; start < order.size(); start++) {
+        if (order[start].at == placed || order[start].at == start) {
+            order[start].at = placed;
+            continue;
+        }
+        std::string first = std::move(names[start]);
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = order[to].at;
+            order[to].at = placed;
+            if (from == start) {
+                names[to] = std::move(first);
+                break;
+            }
+            names[to] = std::move(names[from]);
+            to = from;
+        }
+    }
 }
 
 std::vector<std::string> pick_matches(std::string_view pattern, std::vector<std::string> entries)
