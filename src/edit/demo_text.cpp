@@ -602,7 +602,7 @@ std::size_t tic_line_writer::size_of(const unsigned char* bytes) const
     return size;
 }
 
-std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes)
+std::size_t tic_line_writer::next(const unsigned char* bytes)
 {
     // The number, one up, in place.
     char* end = number_ + sizeof number_;
@@ -614,7 +614,6 @@ std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes
     if (at < end - digits_)
         digits_++;
     *at = *at == '\0' ? '1' : static_cast<char>(*at + 1);
-    out.append(end - digits_, static_cast<std::size_t>(digits_));
     const std::size_t size = size_of(bytes);
     if (size != last_record_.size() || std::memcmp(bytes, last_record_.data(), size) != 0) {
         last_record_.assign(reinterpret_cast<const char*>(bytes), size);
@@ -625,7 +624,6 @@ std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes
         }
         last_body_ += '\n';
     }
-    out += last_body_;
     return size;
 }
 

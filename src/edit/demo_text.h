@@ -45,8 +45,12 @@ std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigne
 class tic_line_writer {
 public:
     explicit tic_line_writer(const text_demo& d);
-    // Append the next record's line; the record's size.
-    std::size_t append(std::string& out, const unsigned char* bytes);
+    // Take the next record; its size. Its line is number() then body().
+    std::size_t next(const unsigned char* bytes);
+    // The record's number, from 1, counted in place.
+    std::string_view number() const { return {number_ + sizeof number_ - digits_, static_cast<std::size_t>(digits_)}; }
+    // The inputs after the number, with the line end.
+    std::string_view body() const { return last_body_; }
 
 private:
     std::size_t size_of(const unsigned char* bytes) const;
