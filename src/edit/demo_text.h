@@ -54,7 +54,9 @@ public:
 
 private:
     std::size_t size_of(const unsigned char* bytes) const;
+    bool same_record(const unsigned char* bytes, std::size_t size) const;  // as the last one
     const text_demo& d_;
+    std::size_t record_size_ = 0;  // of every record; 0 where they vary
     char number_[20] = {};
     int digits_ = 0;
     std::string last_record_;

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "lmp/record_reader.h"
 #include "edit/demo_text.h"
@@ -17,17 +13,10 @@ namespace {
 constexpr std::size_t piece = 1 << 16;
 
 // The text in pieces of exactly piece bytes (the last one shorter), so
-// that each reaches Out in whole blocks without another copy. A thread of
-// its own hands each piece to put while the next one is made.
+// that each reaches Out in whole blocks, without another copy.
 class text_pieces {
 public:
-    explicit text_pieces(const std::function<bool(std::string_view)>& put)
-        : put_(put), buffer_(new char[piece]), spare_(new char[piece]), writer_([this] { write_pieces(); })
-    {
-    }
-    ~text_pieces() { finish(); }
-    text_pieces(const text_pieces&) = delete;
-    text_pieces& operator=(const text_pieces&) = delete;
+    explicit text_pieces(const std::function<bool(std::string_view)>& put) : put_(put), buffer_(new char[piece]) {}
 
     bool add(std::string_view s)
     {
@@ -44,66 +33,18 @@ public:
         return true;
     }
 
-    // Hand over what is held; false once put has said stop.
+    // Hand over what is held.
     bool give()
     {
-        std::unique_lock<std::mutex> lock(m_);
-        changed_.wait(lock, [this] { return !pending_; });
-        if (!ok_)
-            return false;
-        std::swap(buffer_, spare_);
-        pending_ = used_;
+        const bool ok = put_(std::string_view(buffer_.get(), used_));
         used_ = 0;
-        changed_.notify_all();
-        return true;
-    }
-
-    // Wait until every piece handed over is put; false when put said stop.
-    bool done()
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        changed_.wait(lock, [this] { return !pending_; });
-        return ok_;
+        return ok;
     }
 
 private:
-    void write_pieces()
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        while (true) {
-            changed_.wait(lock, [this] { return pending_ || stop_; });
-            if (!pending_)
-                return;
-            const std::string_view text(spare_.get(), *pending_);
-            lock.unlock();
-            const bool ok = put_(text);
-            lock.lock();
-            ok_ = ok_ && ok;
-            pending_.reset();
-            changed_.notify_all();
-        }
-    }
-
-    void finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        writer_.join();
-    }
-
     const std::function<bool(std::string_view)>& put_;
-    std::unique_ptr<char[]> buffer_;  // being filled
-    std::unique_ptr<char[]> spare_;   // being put, while pending_
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-    std::mutex m_;
-    std::condition_variable changed_;
-    std::optional<std::size_t> pending_;  // the size of the piece in spare_, until it is put
-    bool ok_ = true;
-    bool stop_ = false;
-    std::thread writer_;  // last: it starts once the rest is made
 };
 
 }  // namespace
@@ -133,7 +74,7 @@ int demo_to_text(const demo& d, const host_file& file, const std::function<bool(
     const records_end& end = reader.end();
     if (end.error != 0)
         return end.error;
-    if (!text.add(end_text(end.partial, end.marker)) || !text.done() || !after_tics())
+    if (!text.add(end_text(end.partial, end.marker)) || !after_tics())
         return -1;
     // Every byte after the end marker is the footer: by its lumps or lines
     // where it may be a PWAD or text, else raw, a block at a time.
@@ -160,5 +101,5 @@ int demo_to_text(const demo& d, const host_file& file, const std::function<bool(
         if (!text.add(lines_of))
             return -1;
     }
-    return text.give() && text.done() ? 0 : -1;
+    return text.give() ? 0 : -1;
 }
