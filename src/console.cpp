@@ -58,10 +58,10 @@ bool put(std::string_view text)
 
 bool say(std::string_view text)
 {
-    if (!put(text))
-        return false;
+    // What was put before goes first; the text then goes at once, without
+    // a copy into the buffer.
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && host_write_out(text.data(), text.size()))
         return true;
     if (errno == 0)
         errno = EIO;

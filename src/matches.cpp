@@ -1,6 +1,7 @@
 #include "matches.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "host/host.h"
 #include "names.h"
@@ -43,6 +44,7 @@ std::vector<word_match> files_of(const file_word& word, bool recursive)
 {
     std::vector<word_match> files;
     const found_files found = host_find_files(word.name);
+    files.reserve(found.names.size());
     for (const std::string& name : found.names)
         files.push_back({found.dir + name, name, std::string()});
     if (!files.empty() || has_wildcards(word.name) || !is_folder(word.typed))
@@ -69,8 +71,11 @@ word_matches find_matches(const options& o)
             all.missing++;
             continue;
         }
-        for (word_match& f : files)
-            all.entries.push_back(std::move(f));
+        if (all.entries.empty())
+            all.entries = std::move(files);
+        else
+            all.entries.insert(all.entries.end(), std::make_move_iterator(files.begin()),
+                               std::make_move_iterator(files.end()));
     }
     return all;
 }

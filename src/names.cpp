@@ -1,6 +1,7 @@
 #include "names.h"
 
 #include <algorithm>
+#include <cstdint>
 
 bool needs_ext(std::string_view name, std::size_t last_at)
 {
@@ -88,6 +89,40 @@ bool name_matches(std::string_view pattern, std::string_view name)
     return false;
 }
 
+void sort_by_bytes(std::vector<std::string>& names)
+{
+    if (names.size() < 2)
+        return;
+    // The bytes that every name begins with decide nothing; the eight after
+    // them, read as one number, decide most comparisons. Only names that
+    // agree there are compared whole.
+    std::size_t common = names[0].size();
+    for (const std::string& name : names) {
+        const std::size_t n = std::min(common, name.size());
+        common = std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n), names[0].begin()).first -
+                 name.begin();
+    }
+    struct keyed {
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<keyed> order(names.size());
+    for (std::size_t i = 0; i < names.size(); i++) {
+        std::uint64_t head = 0;
+        for (std::size_t k = common; k < common + 8; k++)
+            head = head << 8 | (k < names[i].size() ? static_cast<unsigned char>(names[i][k]) : 0u);
+        order[i] = {head, i};
+    }
+    std::sort(order.begin(), order.end(), [&](const keyed& a, const keyed& b) {
+        return a.head != b.head ? a.head < b.head : names[a.at] < names[b.at];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const keyed& k : order)
+        sorted.push_back(std::move(names[k.at]));
+    names.swap(sorted);
+}
+
 std::vector<std::string> pick_matches(std::string_view pattern, std::vector<std::string> entries)
 {
     if (!has_wildcards(pattern) && std::find(entries.begin(), entries.end(), pattern) != entries.end())
@@ -95,6 +130,6 @@ std::vector<std::string> pick_matches(std::string_view pattern, std::vector<std:
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const std::string& name) { return !name_matches(pattern, name); }),
                   entries.end());
-    std::sort(entries.begin(), entries.end());
+    sort_by_bytes(entries);
     return entries;
 }

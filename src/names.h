@@ -44,6 +44,10 @@ bool has_wildcards(std::string_view pattern);
 // dot. Names that begin with '.' match only a pattern that does.
 bool name_matches(std::string_view pattern, std::string_view name);
 
+// Names sorted by byte order, as std::sort sorts them, in less time: a
+// folder of thousands of demos is sorted on every run.
+void sort_by_bytes(std::vector<std::string>& names);
+
 // The entries of a folder that the last component of a pattern picks,
 // sorted by byte order. A pattern without wildcards picks the entry of
 // exactly its name when there is one, and only otherwise every entry that

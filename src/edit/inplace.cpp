@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "batch.h"
 #include "console.h"
@@ -44,13 +45,44 @@ struct edit_outcome {
     file_id id;  // the file opened, to edit each file once
 };
 
-// A file's identity as a key of a hash table.
-using file_key = std::pair<std::uint64_t, std::uint64_t>;
-struct file_key_hash {
-    std::size_t operator()(const file_key& k) const
+// Files by their identity, at most as many as the table was made for: its
+// room is taken at once, so an entry never moves and one costs no
+// allocation.
+template <class Value>
+class file_table {
+public:
+    explicit file_table(std::size_t count)
     {
-        return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15u ^ k.second);
+        std::size_t room = 16;
+        while (room < count + count / 2)
+            room *= 2;
+        entries_.resize(room);
     }
+
+    // The file's entry, made with value when it is new, and whether it is;
+    // the identity must be known.
+    std::pair<Value*, bool> emplace(const file_id& id, const Value& value)
+    {
+        const std::size_t last = entries_.size() - 1;
+        for (std::size_t i = (id.device * 0x9E3779B97F4A7C15u ^ id.number) * 0xFF51AFD7ED558CCDu >> 32 & last;;
+             i = (i + 1) & last) {
+            entry& e = entries_[i];
+            if (!e.id.known()) {
+                e.id = id;
+                e.value = value;
+                return {&e.value, true};
+            }
+            if (e.id == id)
+                return {&e.value, false};
+        }
+    }
+
+private:
+    struct entry {
+        file_id id;
+        Value value;
+    };
+    std::vector<entry> entries_;
 };
 
 // The files the plans have opened, by identity, with the first match in
@@ -58,7 +90,7 @@ struct file_key_hash {
 // again. Shared by the plans that run side by side.
 class files_opened {
 public:
-    explicit files_opened(std::size_t count) { first_.reserve(count); }
+    explicit files_opened(std::size_t count) : first_(count) {}
 
     // Whether a match before this one opened the file.
     bool by_earlier(const file_id& id, std::size_t index)
@@ -66,18 +98,18 @@ public:
         if (!id.known())
             return false;
         const std::lock_guard<std::mutex> locked(lock_);
-        const auto seen = first_.emplace(std::make_pair(id.device, id.number), index);
-        if (seen.second || seen.first->second == index)
+        const auto seen = first_.emplace(id, index);
+        if (seen.second || *seen.first == index)
             return false;
-        if (seen.first->second < index)
+        if (*seen.first < index)
             return true;
-        seen.first->second = index;  // a later match got there first
+        *seen.first = index;  // a later match got there first
         return false;
     }
 
 private:
     std::mutex lock_;
-    std::unordered_map<file_key, std::size_t, file_key_hash> first_;
+    file_table<std::size_t> first_;
 };
 
 // Read and plan the edit of one match. It runs beside the plans of other
@@ -241,16 +273,15 @@ public:
         file_time time;
     };
 
-    explicit opened_files(std::size_t count) { first_.reserve(count); }
+    explicit opened_files(std::size_t count) : first_(count) {}
 
     // The file's first match, or nothing when this is it.
     const first_match* earlier(const edit_outcome& e)
     {
         if (!e.id.known())
             return nullptr;
-        const auto seen =
-            first_.emplace(std::make_pair(e.id.device, e.id.number), first_match{e.found, false, file_time{}});
-        last_ = &seen.first->second;
+        const auto seen = first_.emplace(e.id, first_match{e.found, false, file_time{}});
+        last_ = seen.first;
         return seen.second ? nullptr : last_;
     }
 
@@ -264,7 +295,7 @@ public:
     }
 
 private:
-    std::unordered_map<file_key, first_match, file_key_hash> first_;
+    file_table<first_match> first_;
     first_match* last_ = nullptr;
 };
 
@@ -294,9 +325,15 @@ job_result wild_change(const options& o)
     int processed = 0;
     int skipped = 0;
     int console_error = 0;
-    for_each_match<edit_outcome>(
-        found, [&](const match& m) { return plan_one(m.path, m.name, m.index, files, o); },
-        [&](edit_outcome&& done) {
+    // Each edit is handed on by its address: the thread that takes them
+    // in turn moves no more than that.
+    for_each_match<std::unique_ptr<edit_outcome>>(
+        found,
+        [&](const match& m) {
+            return std::make_unique<edit_outcome>(plan_one(m.path, m.name, m.index, files, o));
+        },
+        [&](std::unique_ptr<edit_outcome>&& made) {
+            edit_outcome& done = *made;
             // The files held open are few, well under the limit; should
             // there be none to be had even so (descriptors the program was
             // started with), the open is tried again here, in turn.

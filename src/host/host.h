@@ -168,6 +168,11 @@ bool host_slash_starts_paths();
 // spelling. Windows: never. Read once, at start-up.
 bool host_console_utf8();
 
+// Write all of text to standard output now, past the C library's buffer;
+// false (errno set, where the system sets it) when it did not all get
+// there.
+bool host_write_out(const char* text, std::size_t count);
+
 // Open an existing file for reading, never blocking on a FIFO; the caller
 // checks status().regular. An invalid handle (errno set) on failure.
 host_file host_open_read(const std::string& path);

@@ -46,8 +46,10 @@ bool text_byte(unsigned char c)
 }
 
 // A PWAD footer and the first lump of each name it reports, its directory
-// walked once; nothing when bytes are no PWAD whose directory fills its
-// end and whose lumps all lie before it.
+// walked once; nothing when bytes are no PWAD whose directory lies within
+// them and whose lumps all lie before it. Bytes after the directory (a
+// note appended later) are the footer's too: the engines read the PWAD by
+// its directory and never look past it.
 std::optional<footer> read_pwad(std::string_view bytes)
 {
     const auto size = static_cast<std::int64_t>(bytes.size());
@@ -55,7 +57,8 @@ std::optional<footer> read_pwad(std::string_view bytes)
         return std::nullopt;
     const std::int64_t count = int32_at(bytes, 4);
     const std::int64_t directory = int32_at(bytes, 8);
-    if (count < 1 || directory < pwad_header_size || directory + entry_size * count != size)
+    if (count < 1 || directory < pwad_header_size || count > size / entry_size ||
+        directory + entry_size * count > size)
         return std::nullopt;
     footer f;
     bool port = false, cmdline = false, features = false;

@@ -43,8 +43,8 @@ std::string report13(const std::string& play_mode, const std::string& active, co
            "Duration      : " + duration + "\n";
 }
 
-// A note a user appends, a PWAD footer with the note after it, and bytes
-// of no kind at all: none is a footer the program knows.
+// A note a user appends, a PWAD footer with the note after it (read as a
+// PWAD, as the engines read it), and bytes of no kind at all.
 const std::string note = "recorded on a Tuesday\n";
 const std::string pwad_and_note = testlib::dsda_footer + note;
 const std::string junk("\x80\x01\x80\x80\x00\xff", 6);
@@ -77,8 +77,6 @@ TEST_F(end_marker, listing_counts_to_the_first_marker_and_counts_the_footer_of_n
         {"player 2's first byte", head2 + tics2 + marker + note,
          report13("Cooperative", "Green, Indigo", "10.50 <- file missing 4 byte(s).", "00:00:01") +
              "Footer        : 22 bytes\n"},
-        {"a PWAD footer with a note after it", demo(header13{}, 10) + pwad_and_note,
-         ten + "Footer        : " + std::to_string(pwad_and_note.size()) + " bytes\n"},
         {"bytes of 128 after the marker", demo(header13{}, 10) + junk, ten + "Footer        : 6 bytes\n"},
         {"a long footer", demo(header13{}, 10) + long_junk, ten + "Footer        : 70003 bytes\n"},
         {"the marker as the last byte", demo(header13{}, 10), ten},

@@ -97,6 +97,10 @@ TEST_F(footer, listing_reports_the_demo_up_to_the_footer_then_the_footer)
     };
     const row rows[] = {
         {"PWAD footer", {}, demo(header13{}, 123) + pwad_footer, single("123", "00:00:04") + pwad_lines},
+        // The engines read a PWAD by its directory: a note appended after it
+        // leaves its lumps as they were.
+        {"PWAD footer with a note after its directory", {}, demo(header13{}, 123) + pwad_footer + "note\n",
+         single("123", "00:00:04") + "Footer        : 195 bytes" + pwad_lines.substr(pwad_lines.find('\n'))},
         {"text footer", {}, demo(header13{}, 82) + text_footer, single("82", "00:00:03") + text_lines},
         {"no tics", {}, demo(header13{}, 0) + text_footer, single("0", "00:00:00") + text_lines},
         {"end marker after the first of two players' records", {},
@@ -170,7 +174,6 @@ TEST_F(footer, near_misses_are_footers_of_no_known_kind)
         std::vector<std::string> options = {};
     };
     const row rows[] = {
-        {"directory ending before the end", pwad_footer + "\n", "10", "00:00:01"},
         {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + le32(0) + le32(14) + "CMDLINE" + '\0', "10",
          "00:00:01"},
         {"lump count 0", "PWAD" + le32(0) + le32(12), "10", "00:00:01"},

@@ -293,9 +293,9 @@ TEST_P(formats_engine, text_round_trip_and_edited_tics_play_as_edited)
 }
 
 // A note appended after the recording's footer: the tics still end at the
-// first end marker, the footer is then of no known kind (a PWAD's) or a
-// longer text, and every job keeps it after its own marker, where the
-// engine stops as it did.
+// first end marker, a PWAD footer still names what it named (the engine
+// reads it by its directory) and a text one is a longer text, and every
+// job keeps it after its own marker, where the engine stops as it did.
 TEST_P(formats_engine, a_note_after_the_footer_changes_no_count)
 {
     const int n = played.tics;
@@ -306,7 +306,8 @@ TEST_P(formats_engine, a_note_after_the_footer_changes_no_count)
     EXPECT_EQ(engines::text_after(out, "Footer        : "), std::to_string(footer.size() + note.size()) + " bytes")
         << out;
     if (footer.rfind("PWAD", 0) == 0) {
-        EXPECT_EQ(engines::text_after(out, "Source port   : "), "") << out;
+        EXPECT_EQ(engines::text_after(out, "Source port   : "), engines::text_after(report("rec.lmp"), "Source port   : "))
+            << out;
     }
     struct job {
         std::vector<std::string> args;

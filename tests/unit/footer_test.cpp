@@ -91,6 +91,8 @@ TEST(footer_after_marker, finds_the_footers_engines_write)
          footer_kind::text},
         {"Heretic records", header13 + tics(7, 6) + marker + woof_footer, 13, 6, 55, footer_kind::text},
         {"Heretic, PWAD", header13 + tics(7, 6) + marker + dsda_footer, 13, 6, 55, footer_kind::pwad},
+        {"bytes after the directory", header13 + tics(3, 4) + marker + dsda_footer + "\n", 13, 4, 25,
+         footer_kind::pwad},
         {"empty lump at offset 0", header13 + marker + pwad({{"X", ""}}), 13, 4, 13, footer_kind::pwad},
         {"lump ending at the directory", header13 + marker + pwad({{"PORTNAME", "a"}, {"B", "bc"}}), 13, 4, 13,
          footer_kind::pwad},
@@ -148,7 +150,6 @@ TEST(footer_after_marker, near_misses_have_no_footer)
     const std::string e = pwad_entry(0, 1, "CMDLINE");
     const row rows[] = {
         {"no footer", ""},
-        {"directory one byte before the end", dsda_footer + "\n"},
         {"directory past the end", dsda_footer.substr(0, 189)},
         {"lump past the directory", "PWAD" + le32(1) + le32(13) + "x" + pwad_entry(0, 14, "A")},
         {"lump starting past the directory", "PWAD" + le32(1) + le32(13) + "x" + pwad_entry(14, 0, "A")},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,4 +115,35 @@ TEST(pick_matches, a_plain_name_picks_its_exact_entry_before_the_case_variants)
         EXPECT_EQ(pick_matches(r.pattern, folder), r.picked) << r.pattern;
     EXPECT_EQ(pick_matches("demo1.lmp", {"DEMO1.LMP"}), names{"DEMO1.LMP"});
     EXPECT_EQ(pick_matches("*.lmp", {}), names{});
+}
+
+TEST(sort_by_bytes, orders_as_a_plain_sort_does)
+{
+    using names = std::vector<std::string>;
+    // Names that share a long beginning, agree in their first eight bytes
+    // after it, end early, or differ only in a byte above 127.
+    const names groups[] = {
+        {"demo0010.lmp", "demo0002.lmp", "demo0001.lmp", "demo0001.lmpx", "demo000.lmp"},
+        {"same_start_b.lmp", "same_start_a.lmp", "same_start_aa.lmp", "same_start_a"},
+        {"abcdefgh2.lmp", "abcdefgh10.lmp", "abcdefgh1.lmp", "abcdefgh.lmp", "abcdefg"},
+        {"\xE9t\xE9.lmp", "ete.lmp", "Ete.lmp", "\x7F.lmp", "\xFF.lmp", "z.lmp"},
+        {"b", "a", "", "ab", "ba"},
+        {"one.lmp"},
+        {},
+    };
+    for (const names& group : groups) {
+        names sorted = group;
+        sort_by_bytes(sorted);
+        names expected = group;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted, expected);
+    }
+    // Many names, in no order, as a folder lists them.
+    names many;
+    for (unsigned i = 0; i < 3000; i++)
+        many.push_back("run" + std::to_string(i * 7919 % 3000) + (i % 3 ? ".lmp" : ".LMP"));
+    names expected = many;
+    std::sort(expected.begin(), expected.end());
+    sort_by_bytes(many);
+    EXPECT_EQ(many, expected);
 }

@@ -350,6 +350,11 @@ bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries
     return errno == 0;
 }
 
+bool host_write_out(const char* text, std::size_t count)
+{
+    return write_all(STDOUT_FILENO, text, count, -1);
+}
+
 bool host_slash_starts_paths()
 {
     return true;

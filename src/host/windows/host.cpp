@@ -506,6 +506,12 @@ bool host_slash_starts_paths()
     return false;
 }
 
+bool host_write_out(const char* text, std::size_t count)
+{
+    // Through the C library, which knows the console.
+    return std::fwrite(text, 1, count, stdout) == count && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 bool host_console_utf8()
 {
     return false;
