@@ -571,18 +571,6 @@ std::string header_text(const text_demo& d)
     return out;
 }
 
-std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d)
-{
-    put_number(out, number);
-    std::size_t size = 0;
-    for (int i = 0; i < d.players; i++) {
-        out += i == 0 ? " " : " | ";
-        size += static_cast<std::size_t>(put_input_tokens(out, bytes + size, d.layout.input));
-    }
-    out += '\n';
-    return size;
-}
-
 tic_line_writer::tic_line_writer(const text_demo& d) : d_(d)
 {
     if (!d.layout.input.actions)

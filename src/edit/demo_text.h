@@ -35,11 +35,6 @@ struct text_demo {
 // The lines of the header, the first of them saying what the text is.
 std::string header_text(const text_demo& d);
 
-// Append one tic line to out: the record's number (from 1), then each
-// present player's input. bytes holds the whole record; its size is
-// returned.
-std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d);
-
 // The tic lines of a demo, one after the other, numbered from 1; a record
 // like the one before it, as most are, is written again at once.
 class tic_line_writer {
