@@ -10,7 +10,8 @@
 #              TMPDIR (where the test data goes, about 6 GiB, and 12 GiB for
 #              the texts of the memory figures, default /tmp),
 #              ONLY=copies (only the four copies of the 256 MiB demo against cp),
-#              ONLY=edit (only -ver and -viewer of the 10,000 demos against touch)
+#              ONLY=edit (only -ver and -viewer of the 10,000 demos against touch),
+#              ONLY=text (only -totext and -fromtext of the 256 MiB demo against cp)
 #
 # Needs bash 5 or later, GNU coreutils and GNU time (Debian: apt-get install time).
 
@@ -32,7 +33,7 @@ dd if=/dev/zero of=/dev/null bs=64K count=1 iflag=count_bytes status=none 2>/dev
 	die "needs GNU dd (iflag=count_bytes)"
 [ -x "$prog" ] && [ -f "$prog" ] || die "no program at $prog: build it, or give its path"
 case $runs in '' | *[!0-9]* | 0) die "RUNS must be a whole number of at least 1" ;; esac
-case ${ONLY-} in '' | copies | edit) ;; *) die "ONLY may be copies, edit or empty" ;; esac
+case ${ONLY-} in '' | copies | edit | text) ;; *) die "ONLY may be copies, edit, text or empty" ;; esac
 prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
 . "$here/demos.sh" || die "cannot read $here/demos.sh"
 
@@ -51,7 +52,9 @@ big_size=$((13 + big_tics * 16 + 1))
 small_size=$((13 + small_tics * 16 + 1))
 
 echo "making test data in $tmp ..."
-if [ "${ONLY-}" != edit ]; then
+if [ "${ONLY-}" = text ]; then
+	make_demo big.lmp "$new_header" $big_tics || die "cannot make the test data in $tmp"
+elif [ "${ONLY-}" != edit ]; then
 	make_demo big.lmp "$new_header" $big_tics &&
 		make_demo old_big.lmp "$old_header" $big_tics &&
 		make_demo small.lmp "$new_header" $small_tics &&
@@ -59,7 +62,7 @@ if [ "${ONLY-}" != edit ]; then
 		make_dsda dsda_big.lmp $((256 * 1024 * 1024 / 6)) &&
 		make_dsda dsda_small.lmp 150 || die "cannot make the test data in $tmp"
 fi
-[ "${ONLY-}" = copies ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
+[ "${ONLY-}" = copies ] || [ "${ONLY-}" = text ] || { make_folder many 10000 && make_mixed_folder mixed 10000; } ||
 	die "cannot make the test data in $tmp"
 sync
 
@@ -152,8 +155,8 @@ echo "timing $prog: $runs pairs a job, $(nproc 2>/dev/null || echo some) process
 echo
 printf '%-38s %10s %10s %6s  %-11s  %-8s %s\n' job tavorin yardstick ratio "spread" goal verdict
 
-# the in-place edit and the listing, in the folder of 10,000 demos (not with ONLY=copies)
-if [ "${ONLY-}" != copies ]; then
+# the in-place edit and the listing, in the folder of 10,000 demos (not with ONLY=copies or text)
+if [ "${ONLY-}" != copies ] && [ "${ONLY-}" != text ]; then
 	cd many || die "cannot enter the folder of small demos"
 	files=(*.lmp)
 	# each edit flips the version between 1.6 and 1.9, so that every run writes
@@ -214,6 +217,7 @@ convert_ok() { cmp -s -n $((big_size - 13)) -i 13:7 out.lmp old_big.lmp && [ "$(
 wait_ok() { [ "$(size out.lmp)" -eq $((big_size + 16)) ]; }
 chop_ok() { [ "$(size out.lmp)" -eq $((big_size - 16)) ]; }
 [ -n "${ONLY-}" ] || compare "-wait $idle_tics (800 MB) vs dd" 1.1 idle_job zeros idle_ok
+if [ "${ONLY-}" != text ]; then
 compare "-cut 10 20, 256 MiB, vs cp" 1.05 cut_job copy_big cut_ok
 compare "-convert, 256 MiB, vs cp" 1.05 convert_job copy_old_big convert_ok
 compare "-wait 1, 256 MiB, vs cp" 1.05 wait_job copy_big wait_ok
@@ -243,6 +247,7 @@ analysis_big_ok() { grep -qx "Game Tics     : $big_tics" "$tmp/list.txt" && grep
 analysis_dsda_ok() { dsda_list_ok && grep -qx "Actions       : 0 jump, 0 save, 0 load, 0 god, 0 noclip" "$tmp/list.txt"; }
 [ -n "${ONLY-}" ] || compare "-analysis, 256 MiB, vs cat" 1.0 analysis_big cat_big analysis_big_ok
 [ -n "${ONLY-}" ] || compare "-analysis, DSDA 256 MiB, vs cat" 2.5 analysis_dsda cat_dsda analysis_dsda_ok
+fi
 # the demo as text and back: -totext of the 256 MiB demo and -fromtext of
 # its text (1.3 GB, 5.1 bytes of text for each byte of the demo) against cp
 # of the demo, and against cp of the text, the bytes each job writes or reads

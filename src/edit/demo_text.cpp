@@ -571,20 +571,10 @@ std::string header_text(const text_demo& d)
     return out;
 }
 
-std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d)
-{
-    put_number(out, number);
-    std::size_t size = 0;
-    for (int i = 0; i < d.players; i++) {
-        out += i == 0 ? " " : " | ";
-        size += static_cast<std::size_t>(put_input_tokens(out, bytes + size, d.layout.input));
-    }
-    out += '\n';
-    return size;
-}
-
 tic_line_writer::tic_line_writer(const text_demo& d) : d_(d)
 {
+    if (!d.layout.input.actions)
+        record_size_ = static_cast<std::size_t>(d.layout.input.bytes() * d.players);
     number_[sizeof number_ - 1] = '0';
     digits_ = 1;
 }
@@ -602,7 +592,29 @@ std::size_t tic_line_writer::size_of(const unsigned char* bytes) const
     return size;
 }
 
-std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes)
+bool tic_line_writer::same_record(const unsigned char* bytes, std::size_t size) const
+{
+    if (size != last_record_.size())
+        return false;
+    // A few bytes: compared eight at a time here, quicker than a call.
+    const char* last = last_record_.data();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, bytes + i, 8);
+        std::memcpy(&b, last + i, 8);
+        if (a != b)
+            return false;
+    }
+    for (; i < size; i++) {
+        if (bytes[i] != static_cast<unsigned char>(last[i]))
+            return false;
+    }
+    return true;
+}
+
+std::size_t tic_line_writer::next(const unsigned char* bytes)
 {
     // The number, one up, in place.
     char* end = number_ + sizeof number_;
@@ -614,9 +626,8 @@ std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes
     if (at < end - digits_)
         digits_++;
     *at = *at == '\0' ? '1' : static_cast<char>(*at + 1);
-    out.append(end - digits_, static_cast<std::size_t>(digits_));
-    const std::size_t size = size_of(bytes);
-    if (size != last_record_.size() || std::memcmp(bytes, last_record_.data(), size) != 0) {
+    const std::size_t size = record_size_ != 0 ? record_size_ : size_of(bytes);
+    if (!same_record(bytes, size)) {
         last_record_.assign(reinterpret_cast<const char*>(bytes), size);
         last_body_.clear();
         for (int i = 0; i < d_.players; i++) {
@@ -625,7 +636,6 @@ std::size_t tic_line_writer::append(std::string& out, const unsigned char* bytes
         }
         last_body_ += '\n';
     }
-    out += last_body_;
     return size;
 }
 

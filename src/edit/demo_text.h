@@ -35,22 +35,23 @@ struct text_demo {
 // The lines of the header, the first of them saying what the text is.
 std::string header_text(const text_demo& d);
 
-// Append one tic line to out: the record's number (from 1), then each
-// present player's input. bytes holds the whole record; its size is
-// returned.
-std::size_t append_tic_line(std::string& out, std::int64_t number, const unsigned char* bytes, const text_demo& d);
-
 // The tic lines of a demo, one after the other, numbered from 1; a record
 // like the one before it, as most are, is written again at once.
 class tic_line_writer {
 public:
     explicit tic_line_writer(const text_demo& d);
-    // Append the next record's line; the record's size.
-    std::size_t append(std::string& out, const unsigned char* bytes);
+    // Take the next record; its size. Its line is number() then body().
+    std::size_t next(const unsigned char* bytes);
+    // The record's number, from 1, counted in place.
+    std::string_view number() const { return {number_ + sizeof number_ - digits_, static_cast<std::size_t>(digits_)}; }
+    // The inputs after the number, with the line end.
+    std::string_view body() const { return last_body_; }
 
 private:
     std::size_t size_of(const unsigned char* bytes) const;
+    bool same_record(const unsigned char* bytes, std::size_t size) const;  // as the last one
     const text_demo& d_;
+    std::size_t record_size_ = 0;  // of every record; 0 where they vary
     char number_[20] = {};
     int digits_ = 0;
     std::string last_record_;

@@ -103,6 +103,17 @@ bool demo_out::write(const void* data, std::size_t count)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (count > 0 && !failed()) {
+        if (held_ == 0 && written_ % block_size == 0 && count >= block_size) {
+            // Whole blocks go to the file as they are.
+            const std::size_t n = count - count % block_size;
+            errno = 0;
+            if (!file_.write(bytes, n))
+                return fail(write_failed, error_or_io());
+            written_ += static_cast<std::int64_t>(n);
+            bytes += n;
+            count -= n;
+            continue;
+        }
         const std::size_t n = std::min(count, room());
         std::memcpy(buffer_.get() + held_, bytes, n);
         hold(n);

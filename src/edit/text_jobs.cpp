@@ -35,7 +35,7 @@ job_result totext_it(const options& o)
     if (!progress(job, o.file, o.out, "as text") || !say(job, "."))
         return job_failed(job);
     const int error = demo_to_text(
-        d, job.in.file, [&job](const std::string& text) { return job.out.write(text.data(), text.size()); },
+        d, job.in.file, [&job](std::string_view text) { return job.out.write(text.data(), text.size()); },
         [&job]() { return dot(job); });
     if (error > 0)
         return system_failure(read_failed, error);

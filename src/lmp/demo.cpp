@@ -195,7 +195,7 @@ outcome<demo> load_demo(const host_file& file, const file_status& status, std::s
     d.file_size = status.size;
     d.mtime = status.mtime;
     const int input = layout.input.bytes();
-    d.tics = tic_records(layout.size(), input * d.players, input, status.size);
+    d.tics = tic_records(layout.size(), input * d.players, status.size);
     if (scope != load_scope::header && status.size > layout.size()) {
         // The tics end at the first end marker where an input starts; the
         // bytes after it are the footer. With none, at the end of the file.

@@ -331,14 +331,14 @@ std::int64_t varying_records::from_place(std::int64_t n) const
     return advance(place, n - from, INT64_MAX, nullptr, walked);
 }
 
-tic_records::tic_records(std::int64_t first, int record_bytes, int input_bytes, std::int64_t file_size)
-    : first_(first), record_bytes_(record_bytes), input_bytes_(input_bytes), end_(file_size)
+tic_records::tic_records(std::int64_t first, int record_bytes, std::int64_t file_size)
+    : first_(first), record_bytes_(record_bytes), end_(file_size)
 {
 }
 
 tic_records::tic_records(std::int64_t first, std::int64_t count, int idle_bytes, std::int64_t marker_at,
                          std::shared_ptr<const varying_records> walked)
-    : first_(first), record_bytes_(idle_bytes), input_bytes_(0), end_(marker_at + 1), ends_with_marker_(true),
+    : first_(first), record_bytes_(idle_bytes), end_(marker_at + 1), ends_with_marker_(true),
       counted_(count), walked_(std::move(walked))
 {
 }

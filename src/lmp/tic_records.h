@@ -106,9 +106,9 @@ private:
 class tic_records {
 public:
     tic_records() = default;
-    // Records of record_bytes each from first on; a player's input of
-    // input_bytes. Until ends_at, the demo's bytes run to the end of the file.
-    tic_records(std::int64_t first, int record_bytes, int input_bytes, std::int64_t file_size);
+    // Records of record_bytes each from first on. Until ends_at, the demo's
+    // bytes run to the end of the file.
+    tic_records(std::int64_t first, int record_bytes, std::int64_t file_size);
     // Records of varying length from first on, count of them, then the end
     // marker: walked, or, for the header alone, their count as the header
     // says it. idle_bytes: the length of an idle record.
@@ -149,7 +149,6 @@ public:
 private:
     std::int64_t first_ = 0;
     int record_bytes_ = 0;
-    int input_bytes_ = 0;
     std::int64_t end_ = 0;
     bool ends_with_marker_ = false;
     std::int64_t counted_ = -1;  // records of varying length: their count

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(loaded.ok());
     std::string text;
     const int error = demo_to_text(
-        *loaded, file, [&text](const std::string& piece) { return text += piece, true; }, []() { return true; });
+        *loaded, file, [&text](std::string_view piece) { return text += piece, true; }, []() { return true; });
     FUZZ_CHECK(error == 0);
     for (const char c : text)
         FUZZ_CHECK(c == '\n' || (c >= 0x20 && c < 0x7f));
