@@ -73,6 +73,11 @@ struct input_record {
         return 0;
     }
     constexpr bool has(input_name name) const { return offset_of(name) >= 0; }
+    // Where the action byte stands in an input with actions; -1 without.
+    constexpr int action_at() const { return actions ? bytes() : -1; }
+    // The bytes of an input whose action asks for none more: the fields,
+    // then the action byte where the input has one.
+    constexpr int plain_bytes() const { return bytes() + (actions ? 1 : 0); }
 };
 constexpr bool operator==(const input_record& a, const input_record& b)
 {

@@ -99,13 +99,13 @@ int signed_byte(unsigned char b)
 }  // namespace
 
 input_tally::input_tally(const input_columns& columns, int players)
-    : columns_(columns), record_bytes_(static_cast<std::size_t>(std::max(1, columns.input_bytes * players)))
+    : columns_(columns), record_bytes_(static_cast<std::size_t>(std::max(1, columns.stride * players)))
 {
     period_ = record_bytes_ / gcd(record_bytes_, lane) * lane;
     period_ *= (least_block + period_ - 1) / period_;
     moves_.assign(period_, 0);
     buttons_.assign(period_, 0);
-    const auto input = static_cast<std::size_t>(columns.input_bytes);
+    const auto input = static_cast<std::size_t>(columns.stride);
     const auto mark = [&](std::vector<unsigned char>& mask, int field_at, unsigned char bits) {
         for (std::size_t at = 0; field_at >= 0 && input > 0 && at < period_; at += input)
             mask[at + static_cast<std::size_t>(field_at)] = bits;
@@ -147,7 +147,7 @@ void input_tally::add_action(int action_byte)
 
 void input_tally::add_exactly(const unsigned char* bytes, std::size_t records)
 {
-    const auto input = static_cast<std::size_t>(columns_.input_bytes);
+    const auto input = static_cast<std::size_t>(columns_.stride);
     const auto value = [](const unsigned char* in, int at, bool is_signed) {
         return at < 0 ? 0 : is_signed ? signed_byte(in[at]) : in[at];
     };
@@ -257,8 +257,8 @@ namespace {
 input_columns columns_of(const header_layout& layout)
 {
     const input_record& in = layout.input;
-    return {in.bytes(), in.offset_of(input_name::forward), in.offset_of(input_name::side),
-            in.offset_of(input_name::buttons)};
+    return {in.plain_bytes(), in.offset_of(input_name::forward), in.offset_of(input_name::side),
+            in.offset_of(input_name::buttons), in.action_at()};
 }
 
 // What one reader found over a part of the records.
@@ -280,13 +280,9 @@ part tally_part(const demo& d, const host_file& file, std::int64_t first, std::i
     // After a DSDA extension, an action byte follows each input; where
     // every action in a run asks for no more bytes, as nearly all do, the
     // run is records of one size.
-    input_columns columns = columns_of(d.layout);
-    if (input.actions) {
-        columns.action_at = columns.input_bytes;
-        columns.input_bytes += 1;
-    }
+    const input_columns columns = columns_of(d.layout);
     input_tally tally(columns, d.players);
-    const auto plain_bytes = static_cast<std::size_t>(d.players * columns.input_bytes);
+    const auto plain_bytes = static_cast<std::size_t>(d.players * columns.stride);
     const input_places places = places_of(input);
     for (std::int64_t left = records; left > 0;) {
         const record_run* run = reader.next_run();
@@ -308,7 +304,7 @@ part tally_part(const demo& d, const host_file& file, std::int64_t first, std::i
                 const int action = in.action();
                 tally.add(in.forward(), in.side(), in.buttons());
                 tally.add_action(action);
-                at += input.bytes() + 1 + action_extra(static_cast<unsigned char>(action));
+                at += input.plain_bytes() + in.action_byte_count();
             }
         }
         if (digest != nullptr)

@@ -44,7 +44,7 @@ struct input_counts {
 // Where the fields that the analysis reads stand in one input; -1 for a
 // field the input lacks, which reads as 0.
 struct input_columns {
-    int input_bytes = 0;
+    int stride = 0;  // the bytes of one input, its action byte included where it has one
     int forward_at = 0;
     int side_at = 0;
     int buttons_at = 0;

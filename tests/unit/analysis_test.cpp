@@ -97,7 +97,7 @@ input_counts by_the_rules(const std::vector<unsigned char>& bytes, const input_c
     input_counts n;
     const auto s = [](unsigned char b) { return b < 128 ? b : b - 256; };
     for (std::size_t i = 0; i < inputs; i++) {
-        const unsigned char* in = bytes.data() + i * static_cast<std::size_t>(c.input_bytes);
+        const unsigned char* in = bytes.data() + i * static_cast<std::size_t>(c.stride);
         n.turbo = n.turbo || is_turbo(s(in[c.forward_at]), s(in[c.side_at]));
         const button_event e = event_of(in[c.buttons_at]);
         n.pauses += e == button_event::pause;
@@ -122,11 +122,11 @@ TEST(analysis_rules, whole_records_count_as_input_by_input)
         for (int players = 1; players <= 4; players++) {
             for (const std::size_t records : {0u, 1u, 700u, 5000u, 20011u}) {
                 const std::size_t inputs = records * static_cast<std::size_t>(players);
-                std::vector<unsigned char> bytes(inputs * static_cast<std::size_t>(c.input_bytes));
+                std::vector<unsigned char> bytes(inputs * static_cast<std::size_t>(c.stride));
                 for (unsigned char& b : bytes)
                     b = static_cast<unsigned char>(random() % 101 - 50);  // -50 to 50
                 for (std::size_t i = 0; i < inputs; i++) {
-                    unsigned char* in = bytes.data() + i * static_cast<std::size_t>(c.input_bytes);
+                    unsigned char* in = bytes.data() + i * static_cast<std::size_t>(c.stride);
                     in[c.buttons_at] &= 0x3f;
                     if (random() % 997 == 0)
                         in[c.buttons_at] = static_cast<unsigned char>(0x80 | random() % 128);
@@ -137,12 +137,12 @@ TEST(analysis_rules, whole_records_count_as_input_by_input)
                     if (inputs > 3000 && i == inputs - 2)  // turbo only near the end
                         in[random() % 2 ? c.forward_at : c.side_at] = random() % 2 ? 51 : 205;
                 }
-                SCOPED_TRACE(std::to_string(c.input_bytes) + " bytes, " + std::to_string(players) + " players, " +
+                SCOPED_TRACE(std::to_string(c.stride) + " bytes, " + std::to_string(players) + " players, " +
                              std::to_string(records) + " records");
                 input_tally t(c, players);
                 const std::size_t half = records / 2;
                 t.add_records(bytes.data(), half);
-                t.add_records(bytes.data() + half * static_cast<std::size_t>(players * c.input_bytes), records - half);
+                t.add_records(bytes.data() + half * static_cast<std::size_t>(players * c.stride), records - half);
                 const input_counts want = by_the_rules(bytes, c, inputs);
                 EXPECT_EQ(t.counts().turbo, want.turbo);
                 EXPECT_EQ(t.counts().pauses, want.pauses);
