@@ -473,3 +473,14 @@ bool is_number(const char* text)
     const std::size_t n = number_length(text);
     return n > 0 && text[n] == '\0';
 }
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

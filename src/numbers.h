@@ -34,3 +34,7 @@ int version_digit(double value);
 // read_real reads it: a sign, digits with an optional point, an optional
 // exponent, and nothing after them. No hexadecimal, infinity or NaN.
 bool is_number(const char* text);
+
+// The value of a hexadecimal digit of either case; -1 for any other
+// character.
+int hex_value(char c);

@@ -5,6 +5,7 @@
 
 #include "lmp/check.h"
 #include "lmp/field_codec.h"
+#include "numbers.h"
 
 namespace {
 
@@ -393,17 +394,6 @@ std::int64_t decimal(std::string_view s, std::int64_t high)
         n = n * 10 + (c - '0');
     }
     return n <= high ? n : -1;
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A byte of one or two hex digits; -1 when it is not.

@@ -9,6 +9,7 @@
 #include "lmp/complevel.h"
 #include "lmp/dsda_extension.h"
 #include "lmp/record_reader.h"
+#include "numbers.h"
 #include "report/footer_report.h"
 
 bool is_turbo(int forward, int side)
@@ -181,17 +182,6 @@ void input_tally::add_records(const unsigned char* bytes, std::size_t records)
 
 namespace {
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 constexpr std::size_t digest_digits = 32;
 constexpr std::size_t most_number_digits = 16;
 
@@ -211,7 +201,7 @@ std::optional<signed_features> signed_line(std::string_view features)
         return std::nullopt;
     signed_features s;
     for (const char c : line.substr(0, dash)) {
-        const int d = hex_digit(c);
+        const int d = hex_value(c);
         if (d < 0)
             return std::nullopt;
         s.number = s.number << 4 | static_cast<std::uint64_t>(d);
