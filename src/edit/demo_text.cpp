@@ -5,6 +5,7 @@
 
 #include "lmp/check.h"
 #include "lmp/field_codec.h"
+#include "lmp/input_record.h"
 #include "numbers.h"
 
 namespace {
@@ -14,20 +15,6 @@ constexpr const char* field_keys[field_count] = {"version", "skill", "episode", 
                                                  "respawn", "fast", "nomonsters", "recording player", "players"};
 
 constexpr const char* what_text = "# A demo as text: tavorin -fromtext builds it back (man tavorin, DEMO TEXT).\n";
-
-// The buttons byte: a special event when its top bit is set, else fire,
-// use, a weapon change and its weapon.
-constexpr int bt_attack = 0x01;
-constexpr int bt_use = 0x02;
-constexpr int bt_change = 0x04;
-constexpr int bt_weapon_mask = 0x38;
-constexpr int bt_weapon_shift = 3;
-constexpr int bt_join = 0x40;
-constexpr int bt_special = 0x80;
-constexpr int bts_pause = 0x01;
-constexpr int bts_save = 0x02;
-constexpr int bts_slot_mask = 0x1c;
-constexpr int bts_slot_shift = 2;
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
@@ -79,38 +66,38 @@ int value_of(const unsigned char* at, int width, bool is_signed)
 void put_buttons(std::string& out, bool& first, int b)
 {
     int rest = b;
-    if (b & bt_special) {
-        rest &= ~bt_special;
+    if (b & button_bits::special) {
+        rest &= ~button_bits::special;
         bool named = false;
-        if (b & bts_pause) {
+        if (b & button_bits::pause) {
             put_token(out, first, "pause");
-            rest &= ~bts_pause;
+            rest &= ~button_bits::pause;
             named = true;
         }
-        if (b & bts_save) {
-            put_token(out, first, "save", (b & bts_slot_mask) >> bts_slot_shift);
-            rest &= ~(bts_save | bts_slot_mask);
+        if (b & button_bits::save) {
+            put_token(out, first, "save", (b & button_bits::slot_mask) >> button_bits::slot_shift);
+            rest &= ~(button_bits::save | button_bits::slot_mask);
             named = true;
         }
         if (!named)
-            rest |= bt_special;
+            rest |= button_bits::special;
     } else {
-        if (b & bt_attack) {
+        if (b & button_bits::attack) {
             put_token(out, first, "a");
-            rest &= ~bt_attack;
+            rest &= ~button_bits::attack;
         }
-        if (b & bt_use) {
+        if (b & button_bits::use) {
             put_token(out, first, "u");
-            rest &= ~bt_use;
+            rest &= ~button_bits::use;
         }
-        if (b & bt_change) {
-            put_token(out, first, "w", ((b & bt_weapon_mask) >> bt_weapon_shift) + 1);
-            rest &= ~(bt_change | bt_weapon_mask);
+        if (b & button_bits::change) {
+            put_token(out, first, "w", ((b & button_bits::weapon_mask) >> button_bits::weapon_shift) + 1);
+            rest &= ~(button_bits::change | button_bits::weapon_mask);
         }
     }
-    if (rest & bt_join) {
+    if (rest & button_bits::join) {
         put_token(out, first, "join");
-        rest &= ~bt_join;
+        rest &= ~button_bits::join;
     }
     if (rest != 0) {
         put_token(out, first, "raw");
@@ -1106,23 +1093,23 @@ std::optional<std::string> demo_text_reader::put_input(std::string_view tokens, 
                 continue;
             }
             if (name == "a" && arg.empty()) {
-                buttons |= bt_attack;
+                buttons |= button_bits::attack;
             } else if (name == "u" && arg.empty()) {
-                buttons |= bt_use;
+                buttons |= button_bits::use;
             } else if (name == "w") {
                 const std::int64_t n = decimal(arg, 8);
                 if (n < 1)
                     return fail(quoted(token) + ": w takes a weapon 1 to 8");
-                buttons |= bt_change | static_cast<int>(n - 1) << bt_weapon_shift;
+                buttons |= button_bits::change | static_cast<int>(n - 1) << button_bits::weapon_shift;
             } else if (name == "join" && arg.empty()) {
-                buttons |= bt_join;
+                buttons |= button_bits::join;
             } else if (name == "pause" && arg.empty()) {
-                buttons |= bt_special | bts_pause;
+                buttons |= button_bits::special | button_bits::pause;
             } else if (name == "save") {
                 const std::int64_t n = decimal(arg, 7);
                 if (n < 0)
                     return fail(quoted(token) + ": save takes a slot 0 to 7");
-                buttons |= bt_special | bts_save | static_cast<int>(n) << bts_slot_shift;
+                buttons |= button_bits::special | button_bits::save | static_cast<int>(n) << button_bits::slot_shift;
             } else if (name == "raw") {
                 const int b = hex_byte(arg);
                 if (b < 0)

@@ -124,3 +124,22 @@ constexpr input_record doom_long_input = {
     {{{input_name::forward, 1, true}, {input_name::side, 1, true}, {input_name::turn, 2, true},
       {input_name::buttons, 1, false}}},
     4};
+
+// The bits of the buttons field: fire, use, a weapon change and its
+// weapon; with special set, an event instead, its kind in the low bits (a
+// pause, or a save game and its slot); join with change clear, a player
+// taking over a demo being played back.
+namespace button_bits {
+constexpr int attack = 0x01;
+constexpr int use = 0x02;
+constexpr int change = 0x04;
+constexpr int weapon_mask = 0x38;
+constexpr int weapon_shift = 3;
+constexpr int join = 0x40;
+constexpr int special = 0x80;
+constexpr int special_kind = 0x03;
+constexpr int pause = 0x01;
+constexpr int save = 0x02;
+constexpr int slot_mask = 0x1c;
+constexpr int slot_shift = 2;
+}  // namespace button_bits

@@ -8,6 +8,7 @@
 
 #include "lmp/complevel.h"
 #include "lmp/dsda_extension.h"
+#include "lmp/input_record.h"
 #include "lmp/record_reader.h"
 #include "numbers.h"
 #include "report/footer_report.h"
@@ -19,14 +20,6 @@ bool is_turbo(int forward, int side)
 
 namespace {
 
-constexpr int special_bit = 0x80;
-constexpr int special_kind = 0x03;
-constexpr int special_pause = 1;
-constexpr int special_save = 2;
-constexpr int join_bit = 0x40;
-constexpr int join_clear = 0x04;  // with it, 0x40 is a weapon bit
-constexpr int slot_shift = 2;
-constexpr int slot_bits = 7;
 
 // The action bits counted, in the order of enum action.
 constexpr int action_bits[action_count] = {dsda_action::jump, dsda_action::save, dsda_action::load, dsda_action::god,
@@ -38,22 +31,23 @@ constexpr unsigned char counted_actions =
 
 button_event event_of(int buttons)
 {
-    if ((buttons & special_bit) != 0) {
-        switch (buttons & special_kind) {
-        case special_pause:
+    if ((buttons & button_bits::special) != 0) {
+        switch (buttons & button_bits::special_kind) {
+        case button_bits::pause:
             return button_event::pause;
-        case special_save:
+        case button_bits::save:
             return button_event::save;
         default:
             return button_event::none;
         }
     }
-    return (buttons & join_bit) != 0 && (buttons & join_clear) == 0 ? button_event::join : button_event::none;
+    const bool join = (buttons & button_bits::join) != 0 && (buttons & button_bits::change) == 0;
+    return join ? button_event::join : button_event::none;
 }
 
 int save_slot(int buttons)
 {
-    return (buttons >> slot_shift) & slot_bits;
+    return (buttons & button_bits::slot_mask) >> button_bits::slot_shift;
 }
 
 namespace {
@@ -63,7 +57,7 @@ namespace {
 constexpr unsigned char far_low = turbo_limit + 1;
 constexpr unsigned char far_span = 256 - 2 * (turbo_limit + 1) + 1;  // 155 values from far_low on
 // The bits of a buttons byte without which it makes no event.
-constexpr unsigned char event_bits = special_bit | join_bit;
+constexpr unsigned char event_bits = button_bits::special | button_bits::join;
 
 constexpr std::size_t lane = 64;
 // The masks repeat after a whole number of records and lanes; a block,

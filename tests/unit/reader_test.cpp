@@ -18,16 +18,7 @@
 
 namespace {
 
-file_reader memory_reader(const std::string& bytes)
-{
-    return [&bytes](void* data, std::size_t count, std::int64_t offset) -> std::int64_t {
-        if (offset >= static_cast<std::int64_t>(bytes.size()))
-            return 0;
-        const std::size_t n = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
-        std::memcpy(data, bytes.data() + offset, n);
-        return static_cast<std::int64_t>(n);
-    };
-}
+using unit::memory_reader;
 
 // The demo of a header, its layout resolved for the game.
 demo demo_of(const std::string& file, std::size_t header_bytes, game g)

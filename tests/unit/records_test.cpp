@@ -10,20 +10,11 @@
 
 #include "lmp/dsda_extension.h"
 #include "lmp/tic_records.h"
+#include "scratch.h"
 
 namespace {
 
-// A reader over bytes in memory.
-file_reader reader_of(const std::string& bytes)
-{
-    return [&bytes](void* data, std::size_t count, std::int64_t offset) -> std::int64_t {
-        if (offset >= static_cast<std::int64_t>(bytes.size()))
-            return 0;
-        const std::size_t n = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
-        std::memcpy(data, bytes.data() + offset, n);
-        return static_cast<std::int64_t>(n);
-    };
-}
+using unit::memory_reader;
 
 // One player's part of a record: an input of input bytes, the action and
 // the bytes it asks for.
@@ -83,7 +74,7 @@ TEST(varying_records, walk_once_then_give_the_offset_of_any_record)
             }
             const auto stop = static_cast<std::int64_t>(bytes.size());
             bytes += "\x80";
-            varying_records records(reader_of(bytes), {players, 5}, 20);
+            varying_records records(memory_reader(bytes), {players, 5}, 20);
             ASSERT_TRUE(records.walk(stop));
             EXPECT_EQ(records.count(), count);
             for (const int n : {0, 1, 2, 7, 8, 9, 65535, 65536, 65537, 131072, 131073, count - 1})
@@ -91,12 +82,12 @@ TEST(varying_records, walk_once_then_give_the_offset_of_any_record)
             EXPECT_EQ(records.offset_of(count), stop);
 
             // They end before or after the place the walk must reach: no.
-            varying_records early(reader_of(bytes), {players, 5}, 20);
+            varying_records early(memory_reader(bytes), {players, 5}, 20);
             EXPECT_FALSE(early.walk(stop - 1));
-            varying_records late(reader_of(bytes), {players, 5}, 20);
+            varying_records late(memory_reader(bytes), {players, 5}, 20);
             EXPECT_FALSE(late.walk(stop + 1));
             const std::string cut = bytes.substr(0, static_cast<std::size_t>(stop) - 3);
-            varying_records short_file(reader_of(cut), {players, 5}, 20);
+            varying_records short_file(memory_reader(cut), {players, 5}, 20);
             EXPECT_FALSE(short_file.walk(stop));
             EXPECT_EQ(short_file.read_error(), 0);
         }
@@ -110,7 +101,7 @@ TEST(tic_records, records_of_varying_length_count_whole_and_end_at_their_marker)
         bytes += part(4, i == 4 ? 0x02 : 0);
     const auto marker_at = static_cast<std::int64_t>(bytes.size());
     bytes += "\x80";
-    auto walked = std::make_shared<varying_records>(reader_of(bytes), record_shape{1, 4}, 17);
+    auto walked = std::make_shared<varying_records>(memory_reader(bytes), record_shape{1, 4}, 17);
     ASSERT_TRUE(walked->walk(marker_at));
     const tic_records tics(17, 10, 5, marker_at, walked);
     EXPECT_EQ(tics.count(), 10);

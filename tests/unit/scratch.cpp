@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,17 @@ std::string scratch_test::stdout_of(const std::function<void()>& run) const
     fs::remove(file, error);
     EXPECT_FALSE(error) << "cannot remove " << file;
     return bytes;
+}
+
+file_reader memory_reader(const std::string& bytes)
+{
+    return [&bytes](void* data, std::size_t count, std::int64_t offset) -> std::int64_t {
+        if (offset >= static_cast<std::int64_t>(bytes.size()))
+            return 0;
+        const std::size_t n = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
+        std::memcpy(data, bytes.data() + offset, n);
+        return static_cast<std::int64_t>(n);
+    };
 }
 
 }  // namespace unit

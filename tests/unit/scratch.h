@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "lmp/tic_records.h"
 
 #include <functional>
 #include <string>
@@ -43,5 +44,9 @@ protected:
 
     std::string dir;  // no trailing separator
 };
+
+// A reader of bytes held in memory, as a file's reader reads a file; bytes
+// must outlive it.
+file_reader memory_reader(const std::string& bytes);
 
 }  // namespace unit
