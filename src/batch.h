@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,23 @@ inline std::size_t batch_window_here()
     const std::size_t limit = host_open_file_limit();
     const std::size_t room = limit > kept_back ? (limit - kept_back) / 2 : 0;
     return std::max<std::size_t>(2, std::min(batch_window, room));
+}
+
+// Bring a result made on another core into this one's cache, while the
+// one before it is taken: what a result holds by address, the whole of it.
+template <class Result>
+void bring_near(const Result&)
+{
+}
+
+template <class T>
+void bring_near(const std::unique_ptr<T>& result)
+{
+#if defined(__GNUC__)
+    const char* bytes = reinterpret_cast<const char*>(result.get());
+    for (std::size_t at = 0; result && at < sizeof(T); at += 64)
+        __builtin_prefetch(bytes + at);
+#endif
 }
 
 // Hand a result to take; false when take says to stop. A take that
@@ -235,9 +253,12 @@ private:
                 ring_[i % window_] = slot();
             handed_ += ready.size();
             locked.unlock();
-            for (slot& done : ready) {
+            for (std::size_t k = 0; k < ready.size(); k++) {
+                slot& done = ready[k];
                 if (done.failure)
                     std::rethrow_exception(done.failure);
+                if (k + 1 < ready.size() && ready[k + 1].result)
+                    bring_near(*ready[k + 1].result);
                 const bool go_on = hand_on(take, std::move(*done.result));
                 spent.push_back(std::move(*done.result));
                 done.result.reset();

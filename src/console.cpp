@@ -61,7 +61,7 @@ bool say(std::string_view text)
     // What was put before goes first; the text then goes at once, without
     // a copy into the buffer.
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && host_write_out(text.data(), text.size()))
+    if (host_write_out(text.data(), text.size()))
         return true;
     if (errno == 0)
         errno = EIO;

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "batch.h"
+#include "edit/files_opened.h"
 #include "console.h"
 #include "matches.h"
 #include "names.h"
@@ -43,73 +43,7 @@ struct edit_outcome {
     edit_plan plan;
     file_time mtime;
     file_id id;  // the file opened, to edit each file once
-};
-
-// Files by their identity, at most as many as the table was made for: its
-// room is taken at once, so an entry never moves and one costs no
-// allocation.
-template <class Value>
-class file_table {
-public:
-    explicit file_table(std::size_t count)
-    {
-        std::size_t room = 16;
-        while (room < count + count / 2)
-            room *= 2;
-        entries_.resize(room);
-    }
-
-    // The file's entry, made with value when it is new, and whether it is;
-    // the identity must be known.
-    std::pair<Value*, bool> emplace(const file_id& id, const Value& value)
-    {
-        const std::size_t last = entries_.size() - 1;
-        for (std::size_t i = (id.device * 0x9E3779B97F4A7C15u ^ id.number) * 0xFF51AFD7ED558CCDu >> 32 & last;;
-             i = (i + 1) & last) {
-            entry& e = entries_[i];
-            if (!e.id.known()) {
-                e.id = id;
-                e.value = value;
-                return {&e.value, true};
-            }
-            if (e.id == id)
-                return {&e.value, false};
-        }
-    }
-
-private:
-    struct entry {
-        file_id id;
-        Value value;
-    };
-    std::vector<entry> entries_;
-};
-
-// The files the plans have opened, by identity, with the first match in
-// order that opened each: a file that a later match leads to is not read
-// again. Shared by the plans that run side by side.
-class files_opened {
-public:
-    explicit files_opened(std::size_t count) : first_(count) {}
-
-    // Whether a match before this one opened the file.
-    bool by_earlier(const file_id& id, std::size_t index)
-    {
-        if (!id.known())
-            return false;
-        const std::lock_guard<std::mutex> locked(lock_);
-        const auto seen = first_.emplace(id, index);
-        if (seen.second || *seen.first == index)
-            return false;
-        if (*seen.first < index)
-            return true;
-        *seen.first = index;  // a later match got there first
-        return false;
-    }
-
-private:
-    std::mutex lock_;
-    file_table<std::size_t> first_;
+    opened_as opened = opened_as::first;
 };
 
 // Read and plan the edit of one match. It runs beside the plans of other
@@ -143,7 +77,8 @@ edit_outcome plan_one(const std::string& path, const std::string& found, std::si
         return out;
     }
     out.id = status.id;
-    if (files.by_earlier(out.id, index)) {
+    out.opened = files.open(out.id, index);
+    if (out.opened == opened_as::earlier) {
         out.file = std::move(file);  // its line says so, in turn
         return out;
     }
@@ -262,47 +197,18 @@ edit_plan ver_viewer(const demo& d, const options& o)
 
 namespace {
 
-// The files opened so far, by identity, with the name each was first
-// found by and the time its edit gave it: a file that a link or another
-// name leads to is edited once.
-class opened_files {
-public:
-    struct first_match {
-        const std::string* found;
-        bool edited = false;
-        file_time time;
-    };
-
-    explicit opened_files(std::size_t count) : first_(count) {}
-
-    // The file's first match, or nothing when this is it.
-    const first_match* earlier(const edit_outcome& e)
-    {
-        if (!e.id.known())
-            return nullptr;
-        const auto seen = first_.emplace(e.id, first_match{e.found, false, file_time{}});
-        last_ = seen.first;
-        return seen.second ? nullptr : last_;
-    }
-
-    // The first match just seen was edited and given this time.
-    void edited(const file_time& time)
-    {
-        if (last_ == nullptr)
-            return;
-        last_->edited = true;
-        last_->time = time;
-    }
-
-private:
-    file_table<first_match> first_;
-    first_match* last_ = nullptr;
+// A match taken in turn: the name it was found by, and the time its edit
+// gave its file, for a later match that leads to the same file.
+struct taken_match {
+    const std::string* found = nullptr;
+    bool edited = false;
+    file_time time;
 };
 
 // A file that another match led to, edited before: where the system counts
 // opening it again as an access (Windows does), the time its edit gave it
 // is given again, on the file as now opened.
-void keep_time(edit_outcome& e, const opened_files::first_match& first)
+void keep_time(edit_outcome& e, const taken_match& first)
 {
     file_status now;
     if (first.edited && e.file.is_open() && e.file.status(now) && !(now.atime == first.time))
@@ -320,7 +226,7 @@ job_result wild_change(const options& o)
             lines += not_found_line(w.missing);
         return refusal(exit_code::failed, lines);
     }
-    opened_files opened(found.count);
+    std::vector<taken_match> taken(found.count);
     files_opened files(found.count);
     int processed = 0;
     int skipped = 0;
@@ -342,13 +248,21 @@ job_result wild_change(const options& o)
             // Each line is written out before the next demo is edited:
             // the edit stops after the demo whose line cannot be written,
             // none after it changed.
-            if (const opened_files::first_match* first = opened.earlier(done)) {
-                keep_time(done, *first);
-                done = same_file(*o.marks, done.shown, printable(all_lower(*first->found)));
+            taken[done.index].found = done.found;
+            // Most files only one match leads to; the others are looked up.
+            std::size_t first = done.index;
+            if (done.opened != opened_as::first || files.shared_later(done.index))
+                first = files.first_of(done.id);
+            if (first < done.index) {
+                const taken_match& earlier = taken[first];
+                keep_time(done, earlier);
+                edit_outcome same = same_file(*o.marks, done.shown, printable(all_lower(*earlier.found)));
+                same.file = std::move(done.file);  // closed with the result, beside later work
+                done = std::move(same);
             } else {
                 make_edit(done);
                 if (done.processed && done.plan.changed)
-                    opened.edited(done.mtime);
+                    taken[done.index] = taken_match{done.found, true, done.mtime};
             }
             const bool written = say(done.line);
             if (!written)

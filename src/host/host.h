@@ -168,9 +168,10 @@ bool host_slash_starts_paths();
 // spelling. Windows: never. Read once, at start-up.
 bool host_console_utf8();
 
-// Write all of text to standard output now, past the C library's buffer;
-// false (errno set, where the system sets it) when it did not all get
-// there.
+// Write all of text to standard output now, after what the C library
+// holds for it and past its buffer; false (errno set, where the system
+// sets it) when it did not all get there, or an earlier write to the
+// stream failed.
 bool host_write_out(const char* text, std::size_t count);
 
 // Open an existing file for reading, never blocking on a FIFO; the caller

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cmdline.h"
+#include "edit/files_opened.h"
 #include "edit/inplace.h"
 
 namespace {
@@ -91,4 +93,41 @@ TEST(ver_viewer, plans_the_bytes_and_the_text_of_the_edit_line)
             EXPECT_GT(plan.first, plan.last);
         }
     }
+}
+
+// Whatever order the plans of the matches open their files in, the thread
+// taking them in turn finds, for each match, the first match that leads to
+// the same file: itself when none before it does. A plan told that an
+// earlier match has the file never counts as first.
+TEST(files_opened, the_first_match_of_a_file_whatever_order_the_plans_ran_in)
+{
+    const file_id a{1, 10}, b{1, 11}, c{2, 10}, unknown{};
+    const std::vector<file_id> ids = {a, b, a, unknown, a, c, b};
+    std::vector<std::size_t> order(ids.size());
+    for (std::size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    int orders = 0;
+    do {
+        files_opened files(ids.size());
+        std::vector<opened_as> seen(ids.size());
+        for (const std::size_t i : order)
+            seen[i] = files.open(ids[i], i);
+        for (std::size_t i = 0; i < ids.size(); i++) {
+            std::size_t expected = i;
+            for (std::size_t j = 0; j < i; j++) {
+                if (ids[i].known() && ids[j] == ids[i]) {
+                    expected = j;
+                    break;
+                }
+            }
+            const std::size_t first =
+                seen[i] != opened_as::first || files.shared_later(i) ? files.first_of(ids[i]) : i;
+            ASSERT_EQ(first, expected) << "match " << i << " in order " << orders;
+            if (seen[i] == opened_as::earlier) {
+                EXPECT_LT(first, i);
+            }
+        }
+        orders++;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(orders, 5040);
 }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
 #include <ctime>
 #include <memory>
 #include <dirent.h>
@@ -352,6 +355,15 @@ bool host_read_folder(const std::string& dir, std::vector<folder_entry>& entries
 
 bool host_write_out(const char* text, std::size_t count)
 {
+#ifdef __GLIBC__
+    // Mostly nothing is held: then the stream's lock is not taken. Only
+    // this thread writes to it.
+    const bool held = __fpending(stdout) != 0 || ferror_unlocked(stdout);
+#else
+    const bool held = true;
+#endif
+    if (held && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        return false;
     return write_all(STDOUT_FILENO, text, count, -1);
 }
 
