@@ -8,7 +8,7 @@ opened_as files_opened::open(const file_id& id, std::size_t index)
         return opened_as::first;
     const std::lock_guard<std::mutex> locked(lock_);
     const auto seen = first_.emplace(id, index);
-    if (seen.second)
+    if (seen.second || *seen.first == index)
         return opened_as::first;
     if (*seen.first < index)
         return opened_as::earlier;

@@ -66,7 +66,8 @@ class files_opened {
 public:
     explicit files_opened(std::size_t count);
 
-    // Note that the plan of this match opened the file.
+    // Note that the plan of this match opened the file, and say how it
+    // found it.
     opened_as open(const file_id& id, std::size_t index);
 
     // Whether a plan of an earlier match opened the file of this match

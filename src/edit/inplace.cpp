@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "batch.h"
-#include "edit/files_opened.h"
 #include "console.h"
+#include "edit/files_opened.h"
 #include "matches.h"
 #include "names.h"
 #include "numbers.h"
@@ -245,9 +245,6 @@ job_result wild_change(const options& o)
             // started with), the open is tried again here, in turn.
             if (done.out_of_files)
                 done = plan_one(done.path, *done.found, done.index, files, o);
-            // Each line is written out before the next demo is edited:
-            // the edit stops after the demo whose line cannot be written,
-            // none after it changed.
             taken[done.index].found = done.found;
             // Most files only one match leads to; the others are looked up.
             std::size_t first = done.index;
@@ -264,6 +261,9 @@ job_result wild_change(const options& o)
                 if (done.processed && done.plan.changed)
                     taken[done.index] = taken_match{done.found, true, done.mtime};
             }
+            // Each line is written out before the next demo is edited:
+            // the edit stops after the demo whose line cannot be written,
+            // none after it changed.
             const bool written = say(done.line);
             if (!written)
                 console_error = errno;
