@@ -25,24 +25,6 @@ header13 two_players()
     return h;
 }
 
-std::string report13(const std::string& play_mode, const std::string& active, const std::string& tics_line,
-                     const std::string& duration)
-{
-    return "LMP file      : in.lmp\n"
-           "LMP Version   : 1.9\n"
-           "Skill Level   : 3, Hurt me plenty\n"
-           "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
-           "Map           : 1, Entryway / Hangar\n"
-           "Play Mode     : " + play_mode + "\n"
-           "-respawn      : No\n"
-           "-fast         : No\n"
-           "-nomonsters   : No\n"
-           "Recorded by   : Green\n"
-           "Active Player : " + active + "\n"
-           "Game Tics     : " + tics_line + "\n"
-           "Duration      : " + duration + "\n";
-}
-
 // A note a user appends, a PWAD footer with the note after it (read as a
 // PWAD, as the engines read it), and bytes of no kind at all.
 const std::string note = "recorded on a Tuesday\n";
@@ -72,16 +54,16 @@ TEST_F(end_marker, listing_counts_to_the_first_marker_and_counts_the_footer_of_n
         std::string file;
         std::string report;
     };
-    const std::string ten = report13("Single", "Green", "10", "00:00:01");
+    const std::string ten = report13("in.lmp", "Single", "Green", "10", "00:00:01");
     const row rows[] = {
         {"player 2's first byte", head2 + tics2 + marker + note,
-         report13("Cooperative", "Green, Indigo", "10.50 <- file missing 4 byte(s).", "00:00:01") +
+         report13("in.lmp", "Cooperative", "Green, Indigo", "10.50 <- file missing 4 byte(s).", "00:00:01") +
              "Footer        : 22 bytes\n"},
         {"bytes of 128 after the marker", demo(header13{}, 10) + junk, ten + "Footer        : 6 bytes\n"},
         {"a long footer", demo(header13{}, 10) + long_junk, ten + "Footer        : 70003 bytes\n"},
         {"the marker as the last byte", demo(header13{}, 10), ten},
         {"no marker where an input starts", bytes_of(header13{}) + tics(10, 4) + "\1\x80",
-         report13("Single", "Green", "10.25 <- file missing 3 byte(s).", "00:00:01")},
+         report13("in.lmp", "Single", "Green", "10.25 <- file missing 3 byte(s).", "00:00:01")},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

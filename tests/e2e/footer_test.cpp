@@ -42,26 +42,6 @@ header13 two_players()
     return h;
 }
 
-// The report of a 13-byte header with header13's defaults but the players,
-// up to and including its last line.
-std::string report13(const std::string& name, const std::string& play_mode, const std::string& active,
-                     const std::string& tics_line, const std::string& duration)
-{
-    return "LMP file      : " + name + "\n"
-           "LMP Version   : 1.9\n"
-           "Skill Level   : 3, Hurt me plenty\n"
-           "Episode       : 1, Hell on Earth / Knee-Deep in the Dead\n"
-           "Map           : 1, Entryway / Hangar\n"
-           "Play Mode     : " + play_mode + "\n"
-           "-respawn      : No\n"
-           "-fast         : No\n"
-           "-nomonsters   : No\n"
-           "Recorded by   : Green\n"
-           "Active Player : " + active + "\n"
-           "Game Tics     : " + tics_line + "\n"
-           "Duration      : " + duration + "\n";
-}
-
 std::string single(const std::string& tics_line, const std::string& duration, const std::string& name = "in.lmp")
 {
     return report13(name, "Single", "Green", tics_line, duration);

@@ -26,6 +26,11 @@ inline const std::string convert_done = ".... [done]\n";
 std::string edit_line(const std::string& name, const std::string& rest);
 std::string summary(int processed, int skipped);
 
+// The report of a 13-byte header with header13's defaults but the players,
+// up to and including its last line.
+std::string report13(const std::string& name, const std::string& play_mode, const std::string& active,
+                     const std::string& tics_line, const std::string& duration);
+
 // The report of a failed write to Out, for the system's error number.
 inline const std::string write_error_start = "Unable to write destination file: ";
 std::string write_error(int error);
